@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Start a program with a parameter text and do not wait for it. The text is
+// split into arguments by the Windows command-line rules (blanks separate,
+// double quotes group, backslashes before a quote escape it), so a program
+// receives the same arguments on every system. No shell is involved. True when
+// the program started; the child is reaped when it ends, so none lingers.
+bool ShellExecuteFile(const QString& file, const QString& parameters);
+
+QStringList SplitCommandLine(const QString& parameters);
+
+// The running program's own file and its folder (absolute paths).
+QString ProgramPath();
+QString ProgramFolder();
