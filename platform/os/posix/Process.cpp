@@ -1,0 +1,80 @@
+#include "platform/os/Process.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool IsExecutableFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st{};
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0;
+}
+
+// A file named without a folder is looked for as the workstation's shell looks
+// for it: in the current directory first, then along PATH. A file with a
+// folder part is taken as it is.
+QString ResolveProgram(const QString& file)
+{
+    if (file.contains(u'/'))
+        return IsExecutableFile(file) ? file : QString();
+    const QString local = QDir::current().filePath(file);
+    if (IsExecutableFile(local))
+        return local;
+    const QString path = qEnvironmentVariable("PATH");
+    for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
+        const QString candidate = QDir(folder).filePath(file);
+        if (IsExecutableFile(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+// The child is not waited for by its starter, but someone must collect its
+// exit status or it stays a zombie: a small detached thread does, per child.
+void ReapWhenDone(pid_t pid)
+{
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+} // namespace
+
+bool ShellExecuteFile(const QString& file, const QString& parameters)
+{
+    if (file.isEmpty())
+        return false;
+    const QString program = ResolveProgram(file);
+    if (program.isEmpty())
+        return false;
+
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : SplitCommandLine(parameters))
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // The C library reports a failed exec from posix_spawn itself (the child
+    // is started with vfork semantics), so success here means the program runs.
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, storage.front().constData(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    ReapWhenDone(pid);
+    return true;
+}
