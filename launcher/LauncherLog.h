@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The launcher's log; silent unless enabled (QT_LOGGING_RULES="velmora.launcher.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcLauncher)

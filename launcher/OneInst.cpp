@@ -1,0 +1,70 @@
+#include "launcher/OneInst.h"
+
+#include "launcher/LauncherLog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+// The Windows path limit: the instance name was held in a buffer of that size.
+constexpr qsizetype kMaxInstanceName = 260;
+} // namespace
+
+QString DefaultApplicationTitle(const QString& programFile)
+{
+    QString name = QFileInfo(programFile).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name.left(kMaxInstanceName);
+}
+
+void BringWindowForward(QWidget* window)
+{
+    if (window) {
+        if (window->isMinimized()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->show();
+        } else {
+            window->show();
+            window->raise();
+        }
+        window->activateWindow();
+    }
+    QWidget* popup = QApplication::activeModalWidget();
+    if (popup && popup != window)
+        popup->raise();
+}
+
+TOneInst::TOneInst(QObject* parent) : QObject(parent)
+{
+}
+
+bool TOneInst::Check()
+{
+    FInstanceName = QCoreApplication::applicationName().left(kMaxInstanceName);
+    FGuard = std::make_unique<TInstanceGuard>(FInstanceName);
+    if (FGuard->TryAcquire()) {
+        connect(FGuard.get(), &TInstanceGuard::ActivationRequested, this, &TOneInst::BringForward);
+        qCDebug(lcLauncher) << "single instance: first copy of" << FInstanceName;
+        return true;
+    }
+    // Another copy holds the name: ask it to come forward and end quietly,
+    // whether or not it answers.
+    const bool answered = FGuard->RequestActivation();
+    qCDebug(lcLauncher) << "single instance: another copy of" << FInstanceName << "runs;"
+                        << (answered ? "it was asked to come forward" : "it did not answer");
+    FGuard.reset();
+    return false;
+}
+
+void TOneInst::BringForward()
+{
+    qCDebug(lcLauncher) << "single instance: activation requested; main window"
+                        << (FMainWindow ? (FMainWindow->isMinimized() ? "minimised, restoring" : "showing and raising")
+                                        : "not made yet");
+    BringWindowForward(FMainWindow);
+}

@@ -1,0 +1,54 @@
+#include "launcher/TAVOLoginCln.h"
+
+#include "launcher/LauncherLog.h"
+#include "launcher/OneInst.h"
+#include "platform/os/Process.h"
+
+#include <QApplication>
+#include <QFont>
+
+int RunLauncher(int& argc, char** argv, const TLauncherParts& parts)
+{
+    // The run-time starts: the application object exists from here on, as it
+    // did before any module step on the workstation, since the self-update
+    // already shows windows (its progress and its messages). Its title is the
+    // platform's default one, made from the program's file name.
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(DefaultApplicationTitle(ProgramPath()));
+    // The screen fonts the windows are designed with, on this system.
+    QFont::insertSubstitution(QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW"));
+    QFont::insertSubstitution(QStringLiteral("標楷體"), QStringLiteral("AR PL UKai TW"));
+
+    // 1. The modules' registration steps, in module order.
+    for (const auto& registration : parts.Registrations)
+        registration();
+
+    // 2. One running copy per instance name, user and session.
+    TOneInst oneInst;
+    if (!oneInst.Check())
+        return 0;
+
+    // 3. The start-up self-update.
+    if (parts.StartupUpdate && !parts.StartupUpdate(ServerBaseAddress())) {
+        qCDebug(lcLauncher) << "start-up update ends the program";
+        return 0;
+    }
+
+    // 4. and 5. Initialise the application: the main window carries the task
+    // bar entry by itself here, and closing it ends the loop.
+    app.setQuitOnLastWindowClosed(true);
+
+    // 6. The application title. Set as the application name, not the display
+    // name: the latter would be appended to every window caption, and windows
+    // without a caption of their own (message boxes) show this one.
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora登入"));
+
+    // 7. The main window.
+    std::unique_ptr<QWidget> mainForm = parts.NewMainForm();
+    oneInst.SetMainWindow(mainForm.get());
+    mainForm->show();
+    qCDebug(lcLauncher) << "main window shown:" << mainForm->windowTitle();
+
+    // 8. and 9. The message loop, then the end.
+    return app.exec();
+}

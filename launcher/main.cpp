@@ -1,0 +1,6 @@
+#include "launcher/TAVOLoginCln.h"
+
+int main(int argc, char* argv[])
+{
+    return RunLauncher(argc, argv, DefaultLauncherParts());
+}
