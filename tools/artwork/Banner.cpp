@@ -22,9 +22,9 @@ QImage PaintBanner(int frame)
     const QPainterPath english = TextPath(SystemNameLatin, latin, QRectF(0, 50, 366, 12));
 
     const qreal level = frame / 3.0;
-    DrawSoftShape(p, name, QPointF(0, 0), 10 + 2 * frame, Mix(QColor(0xff, 0x5a, 0x00, 150), QColor(0xff, 0x9c, 0x1a, 255), level),
-                  2);
-    DrawSoftShape(p, name, QPointF(0, 0), 3, Mix(QColor(0xff, 0xb0, 0x40, 90), QColor(0xff, 0xf0, 0x90, 230), level));
+    const QColor ember = Mix(QColor(0xff, 0x50, 0x00, 70), QColor(0xff, 0x98, 0x18, 255), level);
+    DrawSoftShape(p, name, QPointF(0, 0), 8 + 3 * frame, ember, 1 + frame / 2);
+    DrawSoftShape(p, name, QPointF(0, 0), 3, Mix(QColor(0xff, 0xa0, 0x30, 40), QColor(0xff, 0xf4, 0xa0, 240), level));
     DrawSoftShape(p, name, QPointF(1.5, 2), 2, QColor(0, 0, 0, 160));
 
     QLinearGradient fill(0, 14, 0, 44);

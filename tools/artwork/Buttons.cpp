@@ -144,7 +144,11 @@ QImage PaintButton(const QString& caption, const TIcon& icon, bool pressed)
     p.translate(nudge);
     icon(p, ink, accent);
 
-    const QPainterPath text = TextPath(caption, KaiFont(caption.size() > 2 ? 27 : 30), CaptionBox);
+    // Two-character captions are spaced out to fill the face like the longer ones.
+    QFont font = KaiFont(caption.size() > 2 ? 27 : 30);
+    if (caption.size() <= 2)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 12);
+    const QPainterPath text = TextPath(caption, font, CaptionBox);
     p.setPen(Qt::NoPen);
     p.setBrush(pressed ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 220));
     p.drawPath(text.translated(pressed ? QPointF(1, 1.2) : QPointF(0, 1.2)));

@@ -158,21 +158,32 @@ QImage PaintTile()
 std::vector<TPicture> FramePictures()
 {
     const QImage model = PaintModel();
-    const auto piece = [&model](int column, int row) {
-        return model.copy(column * Piece, row * Piece, Piece, Piece);
-    };
+    const auto piece = [&model](int column, int row) { return model.copy(column * Piece, row * Piece, Piece, Piece); };
     // Column and row of each piece in the model, in resource order.
     const std::array<std::pair<int, int>, 18> places{{
-        {0, 0}, {1, 0}, {2, 0}, {3, 0}, {7, 0}, {9, 0},
-        {0, 1}, {1, 1}, {9, 1},
-        {0, 3}, {1, 3}, {9, 3},
-        {0, 4}, {1, 4}, {9, 4},
-        {0, 5}, {1, 5}, {9, 5},
+        {0, 0},
+        {1, 0},
+        {2, 0},
+        {3, 0},
+        {7, 0},
+        {9, 0},
+        {0, 1},
+        {1, 1},
+        {9, 1},
+        {0, 3},
+        {1, 3},
+        {9, 3},
+        {0, 4},
+        {1, 4},
+        {9, 4},
+        {0, 5},
+        {1, 5},
+        {9, 5},
     }};
     std::vector<TPicture> pictures;
     for (size_t i = 0; i < places.size(); ++i)
-        pictures.push_back({QStringLiteral("ID_%1").arg(i + 1, 2, 10, QLatin1Char('0')),
-                            piece(places[i].first, places[i].second)});
+        pictures.push_back(
+            {QStringLiteral("ID_%1").arg(i + 1, 2, 10, QLatin1Char('0')), piece(places[i].first, places[i].second)});
     pictures.push_back({QStringLiteral("ID_TILE"), PaintTile()});
     return pictures;
 }

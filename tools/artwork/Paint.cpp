@@ -107,7 +107,8 @@ QImage Blurred(const QImage& image, int radius)
 void DrawSoftShape(QPainter& painter, const QPainterPath& shape, QPointF offset, int radius, const QColor& colour,
                    int strength)
 {
-    const QRect device = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : QRect();
+    const QRect device =
+        painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : QRect();
     QImage mask = NewCanvas(device.width(), device.height());
     {
         QPainter maskPainter(&mask);
@@ -127,6 +128,5 @@ void DrawSoftShape(QPainter& painter, const QPainterPath& shape, QPointF offset,
 QColor Mix(const QColor& a, const QColor& b, qreal amount)
 {
     const auto mix = [amount](int u, int v) { return qRound(u + (v - u) * amount); };
-    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                  mix(a.alpha(), b.alpha()));
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()));
 }

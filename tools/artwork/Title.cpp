@@ -28,11 +28,14 @@ QPainterPath FlamePath(QPointF base, qreal height)
 // A round badge: gold ring, red field, a flame over a water drop.
 void PaintEmblem(QPainter& p, QPointF centre, qreal radius)
 {
-    DrawSoftShape(p, [&] {
-        QPainterPath disc;
-        disc.addEllipse(centre, radius, radius);
-        return disc;
-    }(), QPointF(0, 2), 4, QColor(0, 0, 0, 200));
+    DrawSoftShape(
+        p,
+        [&] {
+            QPainterPath disc;
+            disc.addEllipse(centre, radius, radius);
+            return disc;
+        }(),
+        QPointF(0, 2), 4, QColor(0, 0, 0, 200));
     QRadialGradient ring(centre + QPointF(-radius * 0.3, -radius * 0.3), radius * 1.3);
     ring.setColorAt(0, QColor(0xff, 0xf1, 0xb8));
     ring.setColorAt(0.55, Gold);
