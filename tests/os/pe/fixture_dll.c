@@ -1,0 +1,4 @@
+__declspec(dllexport) int FixtureAnswer(void)
+{
+    return 42;
+}
