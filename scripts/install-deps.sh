@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6sql6-sqlite libqt6opengl6-dev
     libcurl4-openssl-dev libssl-dev openssl zlib1g-dev libbrotli-dev
     nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev sqlite3
-    softhsm2 opensc libengine-pkcs11-openssl
+    softhsm2 opensc libengine-pkcs11-openssl libp11-kit-dev
     fonts-arphic-ukai fonts-arphic-uming
     xvfb xdotool x11-utils imagemagick xauth
     libgtest-dev libbenchmark-dev
