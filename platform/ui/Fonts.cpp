@@ -1,0 +1,19 @@
+#include "platform/ui/Fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+void RegisterFontSubstitutions()
+{
+    const struct
+    {
+        const char16_t* family;
+        const char16_t* substitute;
+    } pairs[] = {{u"細明體", u"AR PL UMing TW"}, {u"標楷體", u"AR PL UKai TW"}};
+    for (const auto& pair : pairs) {
+        const QString family = QString::fromUtf16(pair.family);
+        const QString substitute = QString::fromUtf16(pair.substitute);
+        if (!QFont::substitutes(family).contains(substitute))
+            QFont::insertSubstitution(family, substitute);
+    }
+}
