@@ -1,0 +1,350 @@
+#include "server/AdminCommands.h"
+
+#include "contracts/RegisterContracts.h"
+#include "platform/rpc/RODispatcher.h"
+#include "server/HttpServer.h"
+#include "server/ServerLog.h"
+#include "server/Services.h"
+#include "server/Store.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct TCommand
+{
+    const char* Name;
+    const char* Summary;
+    std::function<void(QCommandLineParser&)> AddOptions;
+    std::function<int(const QCommandLineParser&)> Run;
+};
+
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+QTextStream& Err()
+{
+    static QTextStream err(stderr);
+    return err;
+}
+
+class EUsage : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+const QCommandLineOption StoreOption({QStringLiteral("store")}, QStringLiteral("The store file (default: velmora.db)."),
+                                     QStringLiteral("file"), QStringLiteral("velmora.db"));
+const QCommandLineOption CardOption({QStringLiteral("card")}, QStringLiteral("The card identifier the user logs in with."),
+                                    QStringLiteral("id"));
+
+QString Required(const QCommandLineParser& p, const QCommandLineOption& option)
+{
+    const QString value = p.value(option);
+    if (value.isEmpty())
+        throw EUsage(QStringLiteral("--%1 is required").arg(option.names().first()));
+    return value;
+}
+
+// The options that describe a user, and how each one sets its field.
+struct TUserOption
+{
+    QCommandLineOption Option;
+    std::function<void(TStoredUser&, const QString&)> Apply;
+};
+
+bool Flag(const QString& text)
+{
+    if (text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text == u"0" || text.compare(u"false", Qt::CaseInsensitive) == 0)
+        return false;
+    throw EUsage(QStringLiteral("\"%1\" is not 0, 1, true or false").arg(text));
+}
+
+void ApplyRights(StdUserInfo& info, const QString& text)
+{
+    const QList<std::pair<QString, qint32 StdUserInfo::*>> rights{
+        {QStringLiteral("Safe"), &StdUserInfo::Safe},       {QStringLiteral("CAM"), &StdUserInfo::CAM},
+        {QStringLiteral("CBM"), &StdUserInfo::CBM},         {QStringLiteral("CDM"), &StdUserInfo::CDM},
+        {QStringLiteral("CEM"), &StdUserInfo::CEM},         {QStringLiteral("SafeIB"), &StdUserInfo::SafeIB},
+        {QStringLiteral("SafeMap"), &StdUserInfo::SafeMap}, {QStringLiteral("SafeGV"), &StdUserInfo::SafeGV},
+        {QStringLiteral("SafeFC"), &StdUserInfo::SafeFC}};
+    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = item.section(u'=', 0, 0).trimmed();
+        const QString value = item.section(u'=', 1).trimmed();
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        auto it = std::find_if(rights.begin(), rights.end(), [&](const auto& r) { return r.first == name; });
+        if (it == rights.end() || !ok)
+            throw EUsage(QStringLiteral("\"%1\" is not a right=number pair (rights: Safe, CAM, CBM, CDM, CEM, SafeIB, "
+                                        "SafeMap, SafeGV, SafeFC)")
+                             .arg(item));
+        info.*(it->second) = number;
+    }
+}
+
+const QList<TUserOption>& UserOptions()
+{
+    static const QList<TUserOption> options{
+        {QCommandLineOption({QStringLiteral("name")}, QStringLiteral("The name the card must carry (empty: any)."),
+                            QStringLiteral("text")),
+         [](TStoredUser& u, const QString& v) { u.Name = v; }},
+        {QCommandLineOption({QStringLiteral("user-id")}, QStringLiteral("UserID of the record (default: the card)."),
+                            QStringLiteral("text")),
+         [](TStoredUser& u, const QString& v) { u.Info.UserID = v; }},
+        {QCommandLineOption({QStringLiteral("dep-id")}, QStringLiteral("DepID of the record."), QStringLiteral("text")),
+         [](TStoredUser& u, const QString& v) { u.Info.DepID = v; }},
+        {QCommandLineOption({QStringLiteral("dep-name")}, QStringLiteral("DepName of the record."),
+                            QStringLiteral("text")),
+         [](TStoredUser& u, const QString& v) { u.Info.DepName = v; }},
+        {QCommandLineOption({QStringLiteral("jobs")}, QStringLiteral("Jobs of the record."), QStringLiteral("text")),
+         [](TStoredUser& u, const QString& v) { u.Info.Jobs = v; }},
+        {QCommandLineOption({QStringLiteral("sys-admin")}, QStringLiteral("SysAdmin flag (0 or 1)."),
+                            QStringLiteral("flag")),
+         [](TStoredUser& u, const QString& v) { u.Info.SysAdmin = Flag(v); }},
+        {QCommandLineOption({QStringLiteral("admin")}, QStringLiteral("IsAdmin flag (0 or 1)."),
+                            QStringLiteral("flag")),
+         [](TStoredUser& u, const QString& v) { u.Info.IsAdmin = Flag(v); }},
+        {QCommandLineOption({QStringLiteral("dep-admin")}, QStringLiteral("IsDepAdmin flag (0 or 1)."),
+                            QStringLiteral("flag")),
+         [](TStoredUser& u, const QString& v) { u.Info.IsDepAdmin = Flag(v); }},
+        {QCommandLineOption({QStringLiteral("rights")},
+                            QStringLiteral("Rights as name=number pairs, e.g. Safe=1,CAM=2 (names: Safe, CAM, CBM, "
+                                           "CDM, CEM, SafeIB, SafeMap, SafeGV, SafeFC); rights not named keep "
+                                           "their value (0 for a new user)."),
+                            QStringLiteral("list")),
+         [](TStoredUser& u, const QString& v) { ApplyRights(u.Info, v); }},
+    };
+    return options;
+}
+
+void AddUserOptions(QCommandLineParser& p)
+{
+    p.addOption(StoreOption);
+    p.addOption(CardOption);
+    for (const TUserOption& o : UserOptions())
+        p.addOption(o.Option);
+}
+
+void ApplyUserOptions(const QCommandLineParser& p, TStoredUser& user)
+{
+    for (const TUserOption& o : UserOptions())
+        if (p.isSet(o.Option))
+            o.Apply(user, p.value(o.Option));
+}
+
+int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const QCommandLineOption& updateDir,
+          const QCommandLineOption& threads)
+{
+    const QString address = p.value(listen);
+    const qsizetype colon = address.lastIndexOf(u':');
+    bool portOk = false;
+    THttpServerSettings settings;
+    settings.Host = address.left(colon);
+    settings.Port = address.mid(colon + 1).toInt(&portOk);
+    if (colon <= 0 || !portOk || settings.Port < 0 || settings.Port > 65535)
+        throw EUsage(QStringLiteral("--listen wants host:port, not \"%1\"").arg(address));
+    settings.Threads = p.value(threads).toInt();
+    settings.UpdateFolder = p.value(updateDir);
+    if (!settings.UpdateFolder.isEmpty() && !QFileInfo(settings.UpdateFolder).isDir())
+        throw Exception(QStringLiteral("The update folder \"%1\" does not exist").arg(settings.UpdateFolder));
+
+    TContractsRegistration contracts;
+    TStore store(p.value(StoreOption));
+    TRODispatcher login;
+    TRODispatcher update;
+    for (TRODispatcher* d : {&login, &update})
+        d->SetFailureLog([](const TROFailure& f) {
+            LogFailure(f.ClientID, f.Library + u'.' + f.Service + u'.' + f.Method, f.ClassName + QStringLiteral(": ") + f.Message);
+        });
+    AddLoginServices(login, store);
+    AddVersionSupportService(login, store);
+    if (!settings.UpdateFolder.isEmpty())
+        AddUpdateService(update, settings.UpdateFolder);
+
+    THttpServer server(settings, login, update);
+    const int port = server.Bind();
+    if (port < 0)
+        throw Exception(QStringLiteral("Cannot listen on %1").arg(address));
+    Out() << "listening on http://" << settings.Host << ':' << port << Qt::endl;
+    return server.Run() ? 0 : 1;
+}
+
+QList<TCommand> Commands()
+{
+    static const QCommandLineOption file({QStringLiteral("file")}, QStringLiteral("A UTF-8 text file."),
+                                         QStringLiteral("file"));
+    static const QCommandLineOption version({QStringLiteral("version")}, QStringLiteral("The service version number."),
+                                            QStringLiteral("number"));
+    static const QCommandLineOption listen({QStringLiteral("listen")},
+                                           QStringLiteral("Address and port (default 127.0.0.1:8211; port 0: any "
+                                                          "free port, printed on standard output)."),
+                                           QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8211"));
+    static const QCommandLineOption updateDir({QStringLiteral("update-dir")},
+                                              QStringLiteral("The folder whose files the update service offers."),
+                                              QStringLiteral("folder"));
+    static const QCommandLineOption threads({QStringLiteral("threads")},
+                                            QStringLiteral("Worker threads (default 32)."), QStringLiteral("n"),
+                                            QStringLiteral("32"));
+    const auto storeOnly = [](QCommandLineParser& p) { p.addOption(StoreOption); };
+    return {
+        {"init-store", "Create a store (an existing one is kept).", storeOnly,
+         [](const QCommandLineParser& p) {
+             TStore::Create(p.value(StoreOption));
+             return 0;
+         }},
+        {"user-add", "Add a user.", AddUserOptions,
+         [](const QCommandLineParser& p) {
+             TStoredUser user;
+             user.Card = Required(p, CardOption);
+             user.Info.UserID = user.Card;
+             ApplyUserOptions(p, user);
+             TStore store(p.value(StoreOption));
+             if (store.FindUser(user.Card))
+                 throw Exception(QStringLiteral("A user with the card \"%1\" exists already").arg(user.Card));
+             store.AddUser(user);
+             return 0;
+         }},
+        {"user-change", "Change the given fields of a user.", AddUserOptions,
+         [](const QCommandLineParser& p) {
+             TStore store(p.value(StoreOption));
+             std::optional<TStoredUser> user = store.FindUser(Required(p, CardOption));
+             if (!user)
+                 throw Exception(QStringLiteral("No user with the card \"%1\"").arg(p.value(CardOption)));
+             ApplyUserOptions(p, *user);
+             store.ChangeUser(*user);
+             return 0;
+         }},
+        {"user-remove", "Remove a user and end its sessions.",
+         [](QCommandLineParser& p) {
+             p.addOption(StoreOption);
+             p.addOption(CardOption);
+         },
+         [](const QCommandLineParser& p) {
+             if (!TStore(p.value(StoreOption)).RemoveUser(Required(p, CardOption)))
+                 throw Exception(QStringLiteral("No user with the card \"%1\"").arg(p.value(CardOption)));
+             return 0;
+         }},
+        {"users", "List the users.", storeOnly,
+         [](const QCommandLineParser& p) {
+             for (const TStoredUser& u : TStore(p.value(StoreOption)).Users()) {
+                 const StdUserInfo& i = u.Info;
+                 Out() << u.Card << '\t' << u.Name << '\t' << i.UserID << '\t' << i.DepID << '\t' << i.DepName << '\t'
+                       << i.Jobs << "\tSysAdmin=" << int(i.SysAdmin) << " IsAdmin=" << int(i.IsAdmin)
+                       << " IsDepAdmin=" << int(i.IsDepAdmin) << "\tSafe=" << i.Safe << ",CAM=" << i.CAM
+                       << ",CBM=" << i.CBM << ",CDM=" << i.CDM << ",CEM=" << i.CEM << ",SafeIB=" << i.SafeIB
+                       << ",SafeMap=" << i.SafeMap << ",SafeGV=" << i.SafeGV << ",SafeFC=" << i.SafeFC << '\n';
+             }
+             Out().flush();
+             return 0;
+         }},
+        {"notes-set", "Set the notices text from a UTF-8 file.",
+         [](QCommandLineParser& p) {
+             p.addOption(StoreOption);
+             p.addOption(file);
+         },
+         [](const QCommandLineParser& p) {
+             QFile f(Required(p, file));
+             if (!f.open(QIODevice::ReadOnly))
+                 throw Exception(QStringLiteral("Cannot read \"%1\"").arg(f.fileName()));
+             TStore(p.value(StoreOption)).SetNotes(QString::fromUtf8(f.readAll()));
+             return 0;
+         }},
+        {"version-set", "Set the service version.",
+         [](QCommandLineParser& p) {
+             p.addOption(StoreOption);
+             p.addOption(version);
+         },
+         [](const QCommandLineParser& p) {
+             bool ok = false;
+             const double number = Required(p, version).toDouble(&ok);
+             if (!ok)
+                 throw EUsage(QStringLiteral("\"%1\" is not a number").arg(p.value(version)));
+             TStore(p.value(StoreOption)).SetServiceVersion(number);
+             return 0;
+         }},
+        {"sessions", "List the login sessions.", storeOnly,
+         [](const QCommandLineParser& p) {
+             for (const TStoredSession& s : TStore(p.value(StoreOption)).Sessions())
+                 Out() << s.ClientID << '\t' << s.Card << '\t' << s.Started << '\t' << s.LastSeen << '\n';
+             Out().flush();
+             return 0;
+         }},
+        {"serve", "Serve the login and update endpoints.",
+         [](QCommandLineParser& p) {
+             p.addOption(StoreOption);
+             p.addOption(listen);
+             p.addOption(updateDir);
+             p.addOption(threads);
+         },
+         [](const QCommandLineParser& p) { return Serve(p, listen, updateDir, threads); }},
+    };
+}
+
+QString Overview(const QList<TCommand>& commands)
+{
+    QString text = QStringLiteral("Usage: velmora-server <command> [options]\n"
+                                  "The reference server of the Velmora launcher and its admin commands.\n\n"
+                                  "Commands:\n");
+    for (const TCommand& c : commands)
+        text += QStringLiteral("  %1%2\n").arg(QLatin1String(c.Name), -14).arg(QLatin1String(c.Summary));
+    text += QStringLiteral("\n\"velmora-server <command> --help\" shows a command's options.\n");
+    return text;
+}
+
+} // namespace
+
+int RunServerCommand(const QStringList& arguments)
+{
+    const QList<TCommand> commands = Commands();
+    const QString name = arguments.value(1);
+    if (name.isEmpty() || name == u"--help" || name == u"-h" || name == u"help") {
+        (name.isEmpty() ? Err() : Out()) << Overview(commands) << Qt::flush;
+        return name.isEmpty() ? 2 : 0;
+    }
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const TCommand& c) { return name == QLatin1String(c.Name); });
+    if (command == commands.end()) {
+        Err() << "Unknown command \"" << name << "\"\n\n" << Overview(commands) << Qt::flush;
+        return 2;
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QLatin1String(command->Summary));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addOption(help);
+    command->AddOptions(parser);
+    QStringList rest = arguments;
+    rest.removeAt(1);
+    rest[0] = QStringLiteral("velmora-server ") + name;
+    if (!parser.parse(rest)) {
+        Err() << parser.errorText() << "\n\n" << parser.helpText() << Qt::flush;
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        Out() << parser.helpText() << Qt::flush;
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        Err() << "Unexpected arguments: " << parser.positionalArguments().join(u' ') << Qt::endl;
+        return 2;
+    }
+    try {
+        return command->Run(parser);
+    } catch (const EUsage& e) {
+        Err() << e.Message() << "\n\n" << parser.helpText() << Qt::flush;
+        return 2;
+    } catch (const Exception& e) {
+        Err() << e.Message() << Qt::endl;
+        return 1;
+    }
+}

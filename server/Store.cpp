@@ -1,0 +1,304 @@
+#include "server/Store.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void Fail(sqlite3* db, const char* what)
+{
+    throw Exception(QStringLiteral("Store: %1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+struct TDbCloser
+{
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+// One prepared statement; values are always bound, never spliced into the text.
+class TStatement
+{
+public:
+    TStatement(sqlite3* db, const char* sql) : FDb(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr) != SQLITE_OK)
+            Fail(db, "prepare");
+    }
+    ~TStatement() { sqlite3_finalize(FStmt); }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+
+    TStatement& Bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        Check(sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    TStatement& Bind(int index, qint64 number)
+    {
+        Check(sqlite3_bind_int64(FStmt, index, number));
+        return *this;
+    }
+    TStatement& Bind(int index, double number)
+    {
+        Check(sqlite3_bind_double(FStmt, index, number));
+        return *this;
+    }
+    // True while there is a row.
+    bool Step()
+    {
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Fail(FDb, "step");
+        return false;
+    }
+    QString Text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column)),
+                                 sqlite3_column_bytes(FStmt, column));
+    }
+    qint64 Int(int column) const { return sqlite3_column_int64(FStmt, column); }
+    double Double(int column) const { return sqlite3_column_double(FStmt, column); }
+    int Changes() const { return sqlite3_changes(FDb); }
+
+private:
+    void Check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            Fail(FDb, "bind");
+    }
+    sqlite3* FDb;
+    sqlite3_stmt* FStmt = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(db, "execute");
+}
+
+const char* const Schema = R"sql(
+CREATE TABLE IF NOT EXISTS users (
+    card TEXT PRIMARY KEY, name TEXT NOT NULL, user_id TEXT NOT NULL, dep_id TEXT NOT NULL,
+    dep_name TEXT NOT NULL, jobs TEXT NOT NULL, sys_admin INTEGER NOT NULL, is_admin INTEGER NOT NULL,
+    is_dep_admin INTEGER NOT NULL, safe INTEGER NOT NULL, cam INTEGER NOT NULL, cbm INTEGER NOT NULL,
+    cdm INTEGER NOT NULL, cem INTEGER NOT NULL, safe_ib INTEGER NOT NULL, safe_map INTEGER NOT NULL,
+    safe_gv INTEGER NOT NULL, safe_fc INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (
+    client_id TEXT PRIMARY KEY, card TEXT NOT NULL REFERENCES users(card) ON DELETE CASCADE,
+    started TEXT NOT NULL, last_seen TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS settings (name TEXT PRIMARY KEY, value);
+)sql";
+
+// Column list shared by the user statements, in the order UserFromRow reads.
+#define USER_COLUMNS                                                                                                   \
+    "card, name, user_id, dep_id, dep_name, jobs, sys_admin, is_admin, is_dep_admin, safe, cam, cbm, cdm, cem, "       \
+    "safe_ib, safe_map, safe_gv, safe_fc"
+
+TStoredUser UserFromRow(const TStatement& s, int first = 0)
+{
+    TStoredUser u;
+    u.Card = s.Text(first);
+    u.Name = s.Text(first + 1);
+    StdUserInfo& i = u.Info;
+    i.UserID = s.Text(first + 2);
+    i.DepID = s.Text(first + 3);
+    i.DepName = s.Text(first + 4);
+    i.Jobs = s.Text(first + 5);
+    i.SysAdmin = s.Int(first + 6) != 0;
+    i.IsAdmin = s.Int(first + 7) != 0;
+    i.IsDepAdmin = s.Int(first + 8) != 0;
+    qint32* rights[] = {&i.Safe, &i.CAM, &i.CBM, &i.CDM, &i.CEM, &i.SafeIB, &i.SafeMap, &i.SafeGV, &i.SafeFC};
+    for (int r = 0; r < 9; ++r)
+        *rights[r] = qint32(s.Int(first + 9 + r));
+    i.UserName = u.Name;
+    return u;
+}
+
+void BindUser(TStatement& s, const TStoredUser& u)
+{
+    const StdUserInfo& i = u.Info;
+    s.Bind(1, u.Card).Bind(2, u.Name).Bind(3, i.UserID).Bind(4, i.DepID).Bind(5, i.DepName).Bind(6, i.Jobs);
+    s.Bind(7, qint64(i.SysAdmin)).Bind(8, qint64(i.IsAdmin)).Bind(9, qint64(i.IsDepAdmin));
+    const qint32 rights[] = {i.Safe, i.CAM, i.CBM, i.CDM, i.CEM, i.SafeIB, i.SafeMap, i.SafeGV, i.SafeFC};
+    for (int r = 0; r < 9; ++r)
+        s.Bind(10 + r, qint64(rights[r]));
+}
+
+QString NowText()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+struct TStore::TDatabase
+{
+    std::unique_ptr<sqlite3, TDbCloser> Handle;
+    sqlite3* Db() const { return Handle.get(); }
+};
+
+namespace {
+
+std::unique_ptr<sqlite3, TDbCloser> OpenDatabase(const QString& fileName, int flags)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &raw, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    std::unique_ptr<sqlite3, TDbCloser> db(raw);
+    if (rc != SQLITE_OK)
+        Fail(raw, "open");
+    // The admin commands write while the server serves: wait for each other's locks.
+    sqlite3_busy_timeout(raw, 10000);
+    Exec(raw, "PRAGMA foreign_keys = ON");
+    return db;
+}
+
+} // namespace
+
+void TStore::Create(const QString& fileName)
+{
+    auto db = OpenDatabase(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Exec(db.get(), "PRAGMA journal_mode = WAL");
+    Exec(db.get(), Schema);
+}
+
+TStore::TStore(const QString& fileName) : FDb(std::make_unique<TDatabase>())
+{
+    if (!QFileInfo(fileName).isFile())
+        throw Exception(QStringLiteral("Store: no store at \"%1\" (make one with init-store)").arg(fileName));
+    FDb->Handle = OpenDatabase(fileName, SQLITE_OPEN_READWRITE);
+    TStatement check(FDb->Db(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                "('users', 'sessions', 'settings')");
+    if (!check.Step() || check.Int(0) != 3)
+        throw Exception(QStringLiteral("Store: \"%1\" is not a store (make one with init-store)").arg(fileName));
+}
+
+TStore::~TStore() = default;
+
+std::optional<TStoredUser> TStore::FindUser(const QString& card)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "SELECT " USER_COLUMNS " FROM users WHERE card = ?1");
+    s.Bind(1, card);
+    if (!s.Step())
+        return std::nullopt;
+    return UserFromRow(s);
+}
+
+QList<TStoredUser> TStore::Users()
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "SELECT " USER_COLUMNS " FROM users ORDER BY card");
+    QList<TStoredUser> users;
+    while (s.Step())
+        users.append(UserFromRow(s));
+    return users;
+}
+
+void TStore::AddUser(const TStoredUser& user)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "INSERT INTO users (" USER_COLUMNS ") VALUES "
+                            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+    BindUser(s, user);
+    s.Step();
+}
+
+void TStore::ChangeUser(const TStoredUser& user)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "UPDATE users SET name = ?2, user_id = ?3, dep_id = ?4, dep_name = ?5, jobs = ?6, "
+                            "sys_admin = ?7, is_admin = ?8, is_dep_admin = ?9, safe = ?10, cam = ?11, cbm = ?12, "
+                            "cdm = ?13, cem = ?14, safe_ib = ?15, safe_map = ?16, safe_gv = ?17, safe_fc = ?18 "
+                            "WHERE card = ?1");
+    BindUser(s, user);
+    s.Step();
+    if (s.Changes() == 0)
+        throw Exception(QStringLiteral("Store: no user with the card \"%1\"").arg(user.Card));
+}
+
+bool TStore::RemoveUser(const QString& card)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "DELETE FROM users WHERE card = ?1");
+    s.Bind(1, card);
+    s.Step();
+    return s.Changes() > 0;
+}
+
+void TStore::OpenSession(const QString& clientId, const QString& card)
+{
+    std::lock_guard lock(FLock);
+    const QString now = NowText();
+    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO sessions (client_id, card, started, last_seen) "
+                            "VALUES (?1, ?2, ?3, ?3)");
+    s.Bind(1, clientId).Bind(2, card).Bind(3, now);
+    s.Step();
+}
+
+void TStore::CloseSession(const QString& clientId)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "DELETE FROM sessions WHERE client_id = ?1");
+    s.Bind(1, clientId);
+    s.Step();
+}
+
+std::optional<TStoredUser> TStore::SessionUser(const QString& clientId)
+{
+    std::lock_guard lock(FLock);
+    TStatement touch(FDb->Db(), "UPDATE sessions SET last_seen = ?2 WHERE client_id = ?1");
+    touch.Bind(1, clientId).Bind(2, NowText());
+    touch.Step();
+    if (touch.Changes() == 0)
+        return std::nullopt;
+    TStatement s(FDb->Db(), "SELECT " USER_COLUMNS " FROM users WHERE card = "
+                            "(SELECT card FROM sessions WHERE client_id = ?1)");
+    s.Bind(1, clientId);
+    if (!s.Step())
+        return std::nullopt;
+    return UserFromRow(s);
+}
+
+QList<TStoredSession> TStore::Sessions()
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "SELECT client_id, card, started, last_seen FROM sessions ORDER BY started");
+    QList<TStoredSession> sessions;
+    while (s.Step())
+        sessions.append({s.Text(0), s.Text(1), s.Text(2), s.Text(3)});
+    return sessions;
+}
+
+QString TStore::Notes()
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "SELECT value FROM settings WHERE name = 'notes'");
+    return s.Step() ? s.Text(0) : QString();
+}
+
+void TStore::SetNotes(const QString& notes)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO settings (name, value) VALUES ('notes', ?1)");
+    s.Bind(1, notes);
+    s.Step();
+}
+
+double TStore::ServiceVersion()
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "SELECT value FROM settings WHERE name = 'service_version'");
+    return s.Step() ? s.Double(0) : 1.0;
+}
+
+void TStore::SetServiceVersion(double version)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO settings (name, value) VALUES ('service_version', ?1)");
+    s.Bind(1, version);
+    s.Step();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "contracts/StdLoginLibrary_Intf.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+
+// A user as the store keeps it: the card identifier that logs in, the name the
+// card must carry (empty: any name) and the record the login answers with.
+struct TStoredUser
+{
+    QString Card;
+    QString Name;
+    StdUserInfo Info;
+};
+
+struct TStoredSession
+{
+    QString ClientID; // GUID text
+    QString Card;
+    QString Started;  // ISO 8601, local time
+    QString LastSeen;
+};
+
+// The server's one SQLite file: users, login sessions (kept across restarts),
+// the notices text and the service version. Safe to use from several threads;
+// every statement binds its values. Failures raise Exception.
+class TStore
+{
+public:
+    // Creates the tables when missing (an existing store is kept as it is).
+    static void Create(const QString& fileName);
+    // Opens a store made by Create; anything else is an error.
+    explicit TStore(const QString& fileName);
+    ~TStore();
+    TStore(const TStore&) = delete;
+    TStore& operator=(const TStore&) = delete;
+
+    std::optional<TStoredUser> FindUser(const QString& card);
+    QList<TStoredUser> Users();
+    void AddUser(const TStoredUser& user); // an existing card is an error
+    void ChangeUser(const TStoredUser& user);
+    bool RemoveUser(const QString& card); // its sessions end with it
+
+    void OpenSession(const QString& clientId, const QString& card);
+    void CloseSession(const QString& clientId);
+    // The session's user, its last-seen time refreshed; empty when there is none.
+    std::optional<TStoredUser> SessionUser(const QString& clientId);
+    QList<TStoredSession> Sessions();
+
+    QString Notes();
+    void SetNotes(const QString& notes);
+    double ServiceVersion();
+    void SetServiceVersion(double version);
+
+private:
+    struct TDatabase;
+    std::unique_ptr<TDatabase> FDb;
+    std::mutex FLock;
+};
