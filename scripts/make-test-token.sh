@@ -23,6 +23,8 @@
 #   --key-id HEX         CKA_ID of key and certificate  (default 01)
 #   --decoy-subject DN   also store a second certificate with this subject and
 #                        no key of its own, to show which certificate is chosen
+#   --no-cert            store the key pair only
+#   --cert-only          make DIR/cert.der only, no token
 #
 # The PINs are only ever passed to the tools that set them; nothing is printed.
 # softhsm2-util reads from /dev/null so that it never stops for a prompt.
@@ -32,10 +34,12 @@ dir="" label="Velmora Test" pin="123456" so_pin="12345678"
 subject="/C=TW/CN=測試人員/serialNumber=0000000011"
 subject_type="2.16.886.1.100.3.1.1" citizen_tail="" org_id="" entity_oid=""
 not_before="20200101000000Z" not_after="20991231235959Z"
-serial="0123456789abcdef" key_id="01" decoy_subject=""
+serial="0123456789abcdef" key_id="01" decoy_subject="" with_cert=1 with_token=1
 
 while [ $# -gt 0 ]; do
     case "$1" in
+    --no-cert) with_cert=0; shift; continue ;;
+    --cert-only) with_token=0; shift; continue ;;
     --dir) dir="$2" ;;
     --label) label="$2" ;;
     --pin) pin="$2" ;;
@@ -146,12 +150,13 @@ make_cert() {
 openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/key.pem" 2>/dev/null
 make_cert "$work/key.pem" "$subject" "$serial" "$work/cert.der"
 cp "$work/cert.der" "$dir/cert.der"
+[ "$with_token" = 1 ] || exit 0
 
 softhsm2-util --init-token --free --label "$label" --pin "$pin" --so-pin "$so_pin" </dev/null >/dev/null
 # The import stores the private key and its public half under the same CKA_ID.
 softhsm2-util --import "$work/key.pem" --token "$label" --label "$label" --id "$key_id" --pin "$pin" </dev/null >/dev/null
 p11() { pkcs11-tool --module "$module" --token-label "$label" --login --pin "$pin" "$@" >/dev/null 2>&1; }
-p11 --write-object "$work/cert.der" --type cert --id "$key_id" --label "$label"
+[ "$with_cert" = 0 ] || p11 --write-object "$work/cert.der" --type cert --id "$key_id" --label "$label"
 
 if [ -n "$decoy_subject" ]; then
     openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/decoy.pem" 2>/dev/null
