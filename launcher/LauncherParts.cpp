@@ -1,5 +1,7 @@
 #include "launcher/LauncherParts.h"
 
+#include "contracts/RegisterContracts.h"
+
 #include <QMainWindow>
 
 namespace {
@@ -18,14 +20,9 @@ std::unique_ptr<QWidget> NewStandInMainForm()
 TLauncherParts DefaultLauncherParts()
 {
     TLauncherParts parts;
+    parts.Registrations = {RegisterContracts};
     // Until the start-up self-update lands: nothing to update, go on.
     parts.StartupUpdate = [](const QString&) { return true; };
     parts.NewMainForm = NewStandInMainForm;
     return parts;
-}
-
-QString ServerBaseAddress()
-{
-    const QString fromEnvironment = qEnvironmentVariable("VELMORA_SERVER_URL");
-    return fromEnvironment.isEmpty() ? QStringLiteral(VELMORA_SERVER_URL) : fromEnvironment;
 }

@@ -21,7 +21,3 @@ struct TLauncherParts
 
 // The parts this build starts with.
 TLauncherParts DefaultLauncherParts();
-
-// The server base address (scheme and host, no path): the environment
-// variable VELMORA_SERVER_URL, else the build setting.
-QString ServerBaseAddress();

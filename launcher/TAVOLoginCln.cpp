@@ -1,5 +1,6 @@
 #include "launcher/TAVOLoginCln.h"
 
+#include "contracts/ServerAddress.h"
 #include "launcher/LauncherLog.h"
 #include "launcher/OneInst.h"
 #include "platform/os/Process.h"
