@@ -1,0 +1,98 @@
+#include "tests/testsupport/CannedHttpServer.h"
+
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+struct TCannedHttpServer::TState
+{
+    mutable QMutex Lock;
+    int Status = 200;
+    QByteArray Body;
+    QList<TRequest> Requests;
+};
+
+namespace {
+
+// Parses one request from what a connection has sent so far; true when complete.
+bool TakeRequest(QByteArray& buffer, TCannedHttpServer::TRequest& request)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const QByteArray head = buffer.left(end);
+    qsizetype length = 0;
+    for (const QByteArray& line : head.split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    if (buffer.size() < end + 4 + length)
+        return false;
+    request.Head = head;
+    request.Body = buffer.mid(end + 4, length);
+    return true;
+}
+
+} // namespace
+
+TCannedHttpServer::TCannedHttpServer() : FState(std::make_shared<TState>())
+{
+    QSemaphore ready;
+    int port = 0;
+    auto* server = new QTcpServer; // lives on the thread, deleted when it finishes
+    server->moveToThread(&FThread);
+    QObject::connect(&FThread, &QThread::finished, server, &QObject::deleteLater);
+    QObject::connect(&FThread, &QThread::started, server, [server, &ready, &port] {
+        server->listen(QHostAddress::LocalHost, 0);
+        port = server->serverPort();
+        ready.release();
+    });
+    const std::shared_ptr<TState> state = FState;
+    QObject::connect(server, &QTcpServer::newConnection, server, [server, state] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer, state] {
+                *buffer += socket->readAll();
+                TRequest request;
+                if (!TakeRequest(*buffer, request))
+                    return;
+                QMutexLocker lock(&state->Lock);
+                state->Requests.append(request);
+                socket->write("HTTP/1.1 " + QByteArray::number(state->Status) +
+                              " Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                              "Content-Length: " +
+                              QByteArray::number(state->Body.size()) + "\r\n\r\n" + state->Body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    FThread.start();
+    ready.acquire();
+    FPort = port;
+}
+
+TCannedHttpServer::~TCannedHttpServer()
+{
+    FThread.quit();
+    FThread.wait();
+}
+
+void TCannedHttpServer::SetAnswer(int status, const QByteArray& body)
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->Status = status;
+    FState->Body = body;
+}
+
+QString TCannedHttpServer::Url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(FPort).arg(path);
+}
+
+QList<TCannedHttpServer::TRequest> TCannedHttpServer::Requests() const
+{
+    QMutexLocker lock(&FState->Lock);
+    return FState->Requests;
+}
