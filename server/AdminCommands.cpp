@@ -144,7 +144,7 @@ void ApplyUserOptions(const QCommandLineParser& p, TStoredUser& user)
 }
 
 int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const QCommandLineOption& updateDir,
-          const QCommandLineOption& threads)
+          const QCommandLineOption& threads, const QCommandLineOption& maxMessage)
 {
     const QString address = p.value(listen);
     const qsizetype colon = address.lastIndexOf(u':');
@@ -155,6 +155,10 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
     if (colon <= 0 || !portOk || settings.Port < 0 || settings.Port > 65535)
         throw EUsage(QStringLiteral("--listen wants host:port, not \"%1\"").arg(address));
     settings.Threads = p.value(threads).toInt();
+    bool sizeOk = false;
+    settings.MaxMessageSize = p.value(maxMessage).toLongLong(&sizeOk);
+    if (!sizeOk || settings.MaxMessageSize < 1024)
+        throw EUsage(QStringLiteral("--max-message wants a number of bytes, at least 1024"));
     settings.UpdateFolder = p.value(updateDir);
     if (!settings.UpdateFolder.isEmpty() && !QFileInfo(settings.UpdateFolder).isDir())
         throw Exception(QStringLiteral("The update folder \"%1\" does not exist").arg(settings.UpdateFolder));
@@ -163,10 +167,12 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
     TStore store(p.value(StoreOption));
     TRODispatcher login;
     TRODispatcher update;
-    for (TRODispatcher* d : {&login, &update})
+    for (TRODispatcher* d : {&login, &update}) {
+        d->SetMaxMessageSize(settings.MaxMessageSize);
         d->SetFailureLog([](const TROFailure& f) {
             LogFailure(f.ClientID, f.Library + u'.' + f.Service + u'.' + f.Method, f.ClassName + QStringLiteral(": ") + f.Message);
         });
+    }
     AddLoginServices(login, store);
     AddVersionSupportService(login, store);
     if (!settings.UpdateFolder.isEmpty())
@@ -193,6 +199,10 @@ QList<TCommand> Commands()
     static const QCommandLineOption updateDir({QStringLiteral("update-dir")},
                                               QStringLiteral("The folder whose files the update service offers."),
                                               QStringLiteral("folder"));
+    static const QCommandLineOption maxMessage({QStringLiteral("max-message")},
+                                               QStringLiteral("The largest message taken or sent, in bytes "
+                                                              "(default 67108864)."),
+                                               QStringLiteral("bytes"), QString::number(DefaultMaxMessageSize));
     static const QCommandLineOption threads({QStringLiteral("threads")},
                                             QStringLiteral("Worker threads (default 32)."), QStringLiteral("n"),
                                             QStringLiteral("32"));
@@ -286,8 +296,9 @@ QList<TCommand> Commands()
              p.addOption(listen);
              p.addOption(updateDir);
              p.addOption(threads);
+             p.addOption(maxMessage);
          },
-         [](const QCommandLineParser& p) { return Serve(p, listen, updateDir, threads); }},
+         [](const QCommandLineParser& p) { return Serve(p, listen, updateDir, threads, maxMessage); }},
     };
 }
 

@@ -1,0 +1,339 @@
+#include "contracts/RegisterContracts.h"
+#include "contracts/ServerAddress.h"
+#include "contracts/StdLoginLibrary_Intf.h"
+#include "contracts/UpdateLibrary_Intf.h"
+#include "platform/rpc/ROBinSerializer.h"
+#include "platform/rpc/ROWinInetHTTPChannel.h"
+#include "platform/rtl/AnsiText.h"
+#include "tests/testsupport/ServerFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+const QString Card = QStringLiteral("A123456789");
+const QString Name = QStringLiteral("王小明");
+
+TROJson Ansi(const QString& text)
+{
+    const QByteArray bytes = ToAnsi(text);
+    return TROJson::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+TROWireMessage Request(const QString& library, const QString& service, const QString& method, TROJson params = TROJson::array())
+{
+    TROWireMessage m;
+    m.ClientID = *StringToGUID(QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}"));
+    m.Library = library;
+    m.Service = service;
+    m.Method = method;
+    m.Params = std::move(params);
+    return m;
+}
+
+TROWireMessage Login(const QString& card, const QString& name)
+{
+    return Request("StdLoginLibrary", "StdLoginService", "LoginByCDC",
+                   TROJson::array({TROJson::array({"UserID", Ansi(card)}), TROJson::array({"UserName", Ansi(name)})}));
+}
+
+// One HTTP exchange on a fresh connection; the answer's head and body.
+std::pair<QByteArray, QByteArray> HttpExchange(int port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(10000))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return {answer.left(end), answer.mid(end + 4)};
+}
+
+QByteArray Post(const QString& path, const QByteArray& body, const QByteArray& extraHeaders = {})
+{
+    return "POST " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders +
+           "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+} // namespace
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void badRequests_data();
+    void badRequests();
+    void recordSortedOnTheWire();
+    void updateBadInput_data();
+    void updateBadInput();
+    void sessionsSurviveRestart();
+    void removedUserEndsSession();
+    void gzipWhenAccepted();
+    void oversizedRequest();
+    void plainFileDownload();
+    void adminCommands_data();
+    void adminCommands();
+
+private:
+    TROWireMessage Call(const QString& endpointPath, const TROWireMessage& request);
+    TServerFixture FServer;
+    TROWinInetHTTPChannel FLogin;
+    TROWinInetHTTPChannel FUpdate;
+    QByteArray FFile;
+};
+
+void TestServer::initTestCase()
+{
+    RegisterContracts();
+    QVERIFY2(FServer.Start(), qPrintable(FServer.LastError()));
+    QVERIFY(FServer.AddUser(Card, Name, QStringLiteral("Safe=3")));
+    FFile = QByteArray(5000, 'f');
+    QVERIFY(!FServer.AddUpdateFile(QStringLiteral("client.exe"), FFile).isEmpty());
+}
+
+void TestServer::init()
+{
+    FLogin.SetTargetURL(LoginEndpoint(FServer.BaseUrl()));
+    FUpdate.SetTargetURL(UpdateEndpoint(FServer.BaseUrl()));
+}
+
+TROWireMessage TestServer::Call(const QString& endpoint, const TROWireMessage& request)
+{
+    TROWinInetHTTPChannel& channel = endpoint == u"login" ? FLogin : FUpdate;
+    return DecodeWireMessage(channel.Dispatch(EncodeWireMessage(request), true, DefaultMaxMessageSize));
+}
+
+void TestServer::badRequests_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("logsClientId");
+    const auto encode = [](const TROWireMessage& m) { return EncodeWireMessage(m); };
+    const QByteArray good = encode(Login(Card, Name));
+    QTest::newRow("garbage") << QByteArray("\xff\x00garbage", 9) << "Malformed message" << false;
+    QTest::newRow("truncated") << good.left(good.size() / 2) << "Malformed message" << false;
+    QTest::newRow("unknown library") << encode(Request("NoLibrary", "StdLoginService", "LogOut"))
+                                     << "Unknown library \"NoLibrary\"" << true;
+    QTest::newRow("unknown service") << encode(Request("StdLoginLibrary", "NoService", "LogOut"))
+                                     << "Unknown service \"NoService\"" << true;
+    QTest::newRow("unknown method") << encode(Request("StdLoginLibrary", "StdLoginService", "Drop"))
+                                    << "Unknown method \"Drop\"" << true;
+    QTest::newRow("update service at the login endpoint")
+        << encode(Request("UpdateLibrary", "UpdateService", "UpdateSize")) << "Unknown library" << true;
+    QTest::newRow("missing parameter")
+        << encode(Request("StdLoginLibrary", "StdLoginService", "LoginByCDC",
+                          TROJson::array({TROJson::array({"UserID", Ansi(Card)})})))
+        << "Value \"UserName\" is missing" << true;
+    QTest::newRow("wrong type")
+        << encode(Request("StdLoginLibrary", "StdLoginService", "LoginByCDC",
+                          TROJson::array({TROJson::array({"UserID", Card.toStdString()}),
+                                          TROJson::array({"UserName", Ansi(Name)})})))
+        << "Value \"UserID\" is not a byte string" << true;
+    TROWireMessage response = Request("StdLoginLibrary", "StdLoginPubService", "GetNotes");
+    response.Kind = TROMessageKind::Response;
+    QTest::newRow("not a request") << encode(response) << "not a request" << true;
+}
+
+void TestServer::badRequests()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, answer);
+    QFETCH(bool, logsClientId);
+    const TROWireMessage reply = DecodeWireMessage(FLogin.Dispatch(body, true, DefaultMaxMessageSize));
+    QVERIFY(reply.Kind == TROMessageKind::Exception);
+    QVERIFY2(reply.ExceptionMessage.contains(answer), qPrintable(reply.ExceptionMessage));
+
+    // The server keeps serving, and the failure is in its log with the caller's id, without the card.
+    TROBinMessage message;
+    QCOMPARE(CoStdLoginPubService::Create(message, FLogin)->GetNotes(), QString());
+    const QString log = FServer.ServerLog();
+    QVERIFY2(log.contains(answer), qPrintable(log));
+    if (logsClientId)
+        QVERIFY(log.contains(QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}")));
+    QVERIFY(!log.contains(Card));
+}
+
+void TestServer::recordSortedOnTheWire()
+{
+    const TROWireMessage reply = Call(QStringLiteral("login"), Login(Card, Name));
+    QVERIFY(reply.Kind == TROMessageKind::Response);
+    QCOMPARE(QString::fromStdString(reply.Params[0][0].get<std::string>()), QStringLiteral("Result"));
+    const TROJson& info = reply.Params[1][1];
+    QCOMPARE(info[0].get<std::string>(), std::string("StdUserInfo"));
+    QStringList names;
+    for (const TROJson& field : info[1])
+        names << QString::fromStdString(field[0].get<std::string>());
+    QCOMPARE(names.first(), QStringLiteral("CAM"));
+    QCOMPARE(names.last(), QStringLiteral("UserName"));
+    QStringList sorted = names;
+    sorted.sort(Qt::CaseSensitive);
+    QCOMPARE(names, sorted);
+    QCOMPARE(names.size(), 17);
+}
+
+void TestServer::updateBadInput_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint32>("startPos");
+    QTest::addColumn<qint32>("count");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("parent folder") << "../store.db" << 0 << 10 << "is not a bare file name";
+    QTest::newRow("dot dot") << ".." << 0 << 10 << "is not a bare file name";
+    QTest::newRow("backslash") << "..\\store.db" << 0 << 10 << "is not a bare file name";
+    QTest::newRow("absolute") << "/etc/passwd" << 0 << 10 << "is not a bare file name";
+    QTest::newRow("not in the folder") << "missing.exe" << 0 << 10 << "is not offered";
+    QTest::newRow("link leading out") << "outside.lnk" << 0 << 10 << "is not offered";
+    QTest::newRow("a folder") << "sub" << 0 << 10 << "is not offered";
+    QTest::newRow("negative start") << "client.exe" << -1 << 10 << "StartPos -1 is negative";
+    QTest::newRow("zero count") << "client.exe" << 0 << 0 << "Count 0 is not positive";
+    QTest::newRow("negative count") << "client.exe" << 0 << -5 << "Count -5 is not positive";
+    QTest::newRow("beyond the end") << "client.exe" << 5001 << 10 << "lies beyond the end";
+}
+
+void TestServer::updateBadInput()
+{
+    QFETCH(QString, fileName);
+    QFETCH(qint32, startPos);
+    QFETCH(qint32, count);
+    QFETCH(QString, error);
+    QFile::link(FServer.StorePath(), QDir(FServer.UpdateDir()).filePath(QStringLiteral("outside.lnk")));
+    QDir(FServer.UpdateDir()).mkpath(QStringLiteral("sub"));
+
+    TROBinMessage message;
+    const auto update = CoUpdateService::Create(message, FUpdate);
+    qint32 pos = startPos;
+    try {
+        update->UpdateChunk(fileName, pos, count);
+        QFAIL("the piece was served");
+    } catch (const EROException& e) {
+        QVERIFY2(e.Message().contains(error), qPrintable(e.Message()));
+    }
+    if (startPos == 0 && count > 0) { // the same names fail the whole-file calls too
+        QVERIFY_THROWS_EXCEPTION(EROException, update->UpdateSize(fileName));
+        QVERIFY_THROWS_EXCEPTION(EROException, update->UpdateClient(fileName));
+    }
+    QCOMPARE(update->UpdateSize(QStringLiteral("client.exe")), 5000);
+}
+
+void TestServer::sessionsSurviveRestart()
+{
+    TROBinMessage message;
+    std::unique_ptr<StdUserInfo> info;
+    QVERIFY(CoStdLoginService::Create(message, FLogin)->LoginByCDC(Card, Name, info));
+    QVERIFY(FServer.Restart());
+    init();
+    QVERIFY(CoStdLoginService::Create(message, FLogin)->IsLogIn(info));
+    QCOMPARE(info->Safe, 3);
+    CoStdLoginService::Create(message, FLogin)->LogOut();
+}
+
+void TestServer::removedUserEndsSession()
+{
+    QVERIFY(FServer.AddUser(QStringLiteral("C1"), QString()));
+    TROBinMessage message;
+    const auto login = CoStdLoginService::Create(message, FLogin);
+    std::unique_ptr<StdUserInfo> info;
+    QVERIFY(login->LoginByCDC(QStringLiteral("C1"), QStringLiteral("x"), info));
+    QVERIFY(FServer.ChangeUser(QStringLiteral("C1"), {QStringLiteral("--rights"), QStringLiteral("CDM=4")}));
+    QVERIFY(login->IsLogIn(info));
+    QCOMPARE(info->CDM, 4); // the record as it stands now
+    QVERIFY(FServer.RemoveUser(QStringLiteral("C1")));
+    QVERIFY_THROWS_EXCEPTION(ENotLogin, login->IsLogIn(info));
+    QVERIFY(!FServer.Admin(QStringLiteral("sessions"), {}).contains(GUIDToString(message.ClientID())));
+}
+
+void TestServer::gzipWhenAccepted()
+{
+    QVERIFY(FServer.SetNotes(QString(4000, u'公')));
+    const QByteArray body = EncodeWireMessage(Request("StdLoginLibrary", "StdLoginPubService", "GetNotes"));
+    const QString path = QLatin1String(LoginEndpointPath);
+    const auto [zipHead, zipBody] = HttpExchange(FServer.Port(), Post(path, body, "Accept-Encoding: gzip, deflate\r\n"));
+    QVERIFY2(zipHead.toLower().contains("content-encoding: gzip"), zipHead.constData());
+    QVERIFY(zipBody.size() < 4000);
+    const auto [plainHead, plainBody] = HttpExchange(FServer.Port(), Post(path, body));
+    QVERIFY(!plainHead.toLower().contains("content-encoding"));
+    QCOMPARE(DecodeWireMessage(plainBody).Params[0][1].get<std::string>(), QString(4000, u'公').toStdString());
+    const auto [refusedHead, refusedBody] = HttpExchange(FServer.Port(), Post(path, body, "Accept-Encoding: gzip;q=0\r\n"));
+    QVERIFY(!refusedHead.toLower().contains("content-encoding"));
+    QVERIFY(FServer.SetNotes(QString()));
+}
+
+void TestServer::oversizedRequest()
+{
+    TServerFixture small;
+    QVERIFY2(small.Start({QStringLiteral("--max-message"), QStringLiteral("4096")}), qPrintable(small.LastError()));
+    TROWinInetHTTPChannel channel;
+    channel.SetTargetURL(LoginEndpoint(small.BaseUrl()));
+    TROBinMessage message;
+    const auto login = CoStdLoginService::Create(message, channel);
+    std::unique_ptr<StdUserInfo> info;
+    try {
+        login->LoginByCDC(QString(5000, u'x'), Name, info);
+        QFAIL("an oversized request was taken");
+    } catch (const EROTransportError& e) {
+        QCOMPARE(e.HttpStatus(), 413);
+    }
+    QVERIFY(!login->LoginByCDC(QStringLiteral("nobody"), Name, info));
+}
+
+void TestServer::plainFileDownload()
+{
+    const auto [head, body] = HttpExchange(FServer.Port(), "GET /files/client.exe HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QVERIFY2(head.startsWith("HTTP/1.1 200"), head.constData());
+    QCOMPARE(body, FFile);
+    for (const QByteArray& path : {QByteArray("/files/..%2Fstore.db"), QByteArray("/files/outside.lnk"),
+                                   QByteArray("/files/missing"), QByteArray("/files/../store.db")}) {
+        const auto [badHead, badBody] = HttpExchange(FServer.Port(), "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QVERIFY2(badHead.startsWith("HTTP/1.1 404") || badHead.startsWith("HTTP/1.1 400"), path.constData());
+        QVERIFY(!badBody.contains("SQLite"));
+    }
+}
+
+void TestServer::adminCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // on standard output or error
+    QTest::newRow("overview") << QStringList{"--help"} << 0 << "notes-set";
+    QTest::newRow("command help") << QStringList{"user-add", "--help"} << 0 << "--rights <list>";
+    QTest::newRow("unknown command") << QStringList{"drop-all"} << 2 << "Unknown command \"drop-all\"";
+    QTest::newRow("bad right") << QStringList{"user-add", "--card", "Q", "--rights", "Boss=1"} << 2 << "\"Boss=1\"";
+    QTest::newRow("bad flag") << QStringList{"user-add", "--card", "Q", "--admin", "yes"} << 2 << "\"yes\"";
+    QTest::newRow("duplicate card") << QStringList{"user-add", "--card", "A123456789"} << 1 << "exists already";
+    QTest::newRow("change unknown") << QStringList{"user-change", "--card", "nobody"} << 1 << "No user";
+    QTest::newRow("no store") << QStringList{"users", "--store", "/nonexistent/x.db"} << 1 << "init-store";
+    QTest::newRow("quote in a name is data") << QStringList{"user-add", "--card", "Q'); DROP TABLE users;--", "--name", "O'Neil"}
+                                             << 0 << "";
+}
+
+void TestServer::adminCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess admin;
+    if (!arguments.contains(u"--store") && arguments.size() > 1)
+        arguments << QStringLiteral("--store") << FServer.StorePath();
+    admin.start(BinPath(QStringLiteral("velmora-server")), arguments);
+    QVERIFY(admin.waitForFinished(30000));
+    const QString text = QString::fromUtf8(admin.readAllStandardOutput() + admin.readAllStandardError());
+    QCOMPARE(admin.exitCode(), exitCode);
+    QVERIFY2(text.contains(output), qPrintable(text));
+    if (QTest::currentDataTag() == QLatin1String("quote in a name is data"))
+        QVERIFY(FServer.Admin(QStringLiteral("users"), {}).contains(QStringLiteral("Q'); DROP TABLE users;--\tO'Neil")));
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
