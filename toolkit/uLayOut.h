@@ -95,6 +95,7 @@ class TevLayoutItem : public TdxLayoutItem
     Q_OBJECT
 public:
     using TdxLayoutItem::TdxLayoutItem;
+    using TdxLayoutItem::CaptionLayout;
     void CaptionAlignHorz(const QString& aCaption, TdxLayoutAlignHorz aAlignHoz);
     void CaptionLayout(const QString& aCaption, TdxCaptionLayout aLayout);
     void Layout(TdxCaptionLayout aLayout) { SetCaptionLayout(aLayout); }

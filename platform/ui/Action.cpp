@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace {
 
@@ -13,20 +14,32 @@ QList<QPointer<TAction>>& Actions()
     return actions;
 }
 
-// Hooks the main thread's event loop: when it has nothing left to do and is
-// about to wait, the linked actions refresh themselves.
+// Idle step: whenever the main thread's event loop wakes to handle events, a
+// zero-interval timer is armed; it fires once the events queued by then are
+// handled, and the linked actions refresh themselves. The wake that delivers
+// that timer arms nothing, so an idle loop stays asleep.
 void EnsureIdleHook()
 {
-    static bool hooked = false;
-    if (hooked || !QCoreApplication::instance())
+    static QPointer<QTimer> timer;
+    static bool justRan = false;
+    if (timer || !QCoreApplication::instance())
         return;
     auto* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
     if (!dispatcher)
         return;
-    hooked = true;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, QCoreApplication::instance(),
-                     [] { Guarded([] { TAction::UpdateActions(); }); });
-    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { hooked = false; });
+    timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        justRan = true;
+        Guarded([] { TAction::UpdateActions(); });
+    });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, timer, [] {
+        if (std::exchange(justRan, false))
+            return;
+        if (!timer->isActive())
+            timer->start();
+    });
 }
 
 } // namespace

@@ -13,7 +13,7 @@ void RegisterFontSubstitutions()
     for (const auto& pair : pairs) {
         const QString family = QString::fromUtf16(pair.family);
         const QString substitute = QString::fromUtf16(pair.substitute);
-        if (!QFont::substitutes(family).contains(substitute))
+        if (!QFont::substitutes(family).contains(substitute, Qt::CaseInsensitive))
             QFont::insertSubstitution(family, substitute);
     }
 }
