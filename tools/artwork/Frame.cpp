@@ -64,6 +64,7 @@ void PaintRim(QPainter& p, const QPainterPath& outline)
 {
     p.save();
     p.setClipPath(outline);
+    p.setBrush(Qt::NoBrush);
     const std::array<std::pair<qreal, QColor>, 4> strokes{{
         {2 * RimWidth, RimDark},
         {2 * RimWidth - 4, RimSilver},
@@ -75,6 +76,7 @@ void PaintRim(QPainter& p, const QPainterPath& outline)
         p.drawPath(outline);
     }
     p.restore();
+    p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(10, 16, 26, 220), 1.2));
     p.drawPath(outline);
 }
@@ -87,14 +89,13 @@ void PaintInnerPanel(QPainter& p)
     p.drawRoundedRect(groove.adjusted(-1, -1, 1, 1), 6, 6);
     p.setBrush(InnerGroove);
     p.drawRoundedRect(groove.adjusted(-1, -1, 0, 0), 6, 6);
+    // The notices scroll by moving the panel's pixels, so inside the notices
+    // rectangle the panel must look the same on every row: no rounded
+    // corners and no shading that changes downwards.
     const QRectF body = groove.adjusted(2, 2, -2, -2);
     p.setBrush(InnerFill);
-    p.drawRoundedRect(body, 4, 4);
-    // A shadow falling from the upper steel onto the sunken panel.
-    QLinearGradient top(0, body.top(), 0, body.top() + 16);
-    top.setColorAt(0, QColor(0, 0, 0, 150));
-    top.setColorAt(1, QColor(0, 0, 0, 0));
-    p.fillRect(QRectF(body.left(), body.top(), body.width(), 16), top);
+    p.drawRect(body);
+    p.fillRect(QRectF(body.left(), body.top(), body.width(), 2), QColor(0, 0, 0, 140));
     QLinearGradient left(body.left(), 0, body.left() + 8, 0);
     left.setColorAt(0, QColor(0, 0, 0, 110));
     left.setColorAt(1, QColor(0, 0, 0, 0));
