@@ -9,7 +9,7 @@ void ShowMessage(const QString& text);
 
 // While one lives, ShowMessage hands its text to the handler instead of
 // opening a window (tests read what would have been shown); the previous way
-// comes back when it ends.
+// comes back when it ends (so scopes must end in the reverse order of their start).
 using TShowMessageHandler = std::function<void(const QString& text)>;
 class TShowMessageScope
 {

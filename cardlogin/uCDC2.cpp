@@ -305,11 +305,13 @@ void TCDCLogin::OpenCard()
         LibraryError();
 }
 
+// Both steps run even when the first fails, so the card is never left open.
 void TCDCLogin::CloseCard()
 {
     const int32_t freed = _FreeCert(sig_cert);
     sig_cert = nullptr;
-    if (freed != 0 || _LogoutToken(&p11) != 0)
+    const int32_t closed = _LogoutToken(&p11);
+    if (freed != 0 || closed != 0)
         LibraryError();
 }
 
