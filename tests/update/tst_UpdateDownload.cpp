@@ -1,0 +1,325 @@
+// The windowless core of the update client: the chunk loop and its bounds,
+// the file write, signed downloads and the signer.
+#include "contracts/ServerAddress.h"
+#include "contracts/UpdateLibrary_Intf.h"
+#include "platform/rpc/ROWinInetHTTPChannel.h"
+#include "tests/testsupport/ServerFixture.h"
+#include "tests/update/UpdateTap.h"
+#include "update/UpdateDownload.h"
+#include "update/UpdateSignature.h"
+#include "update/UpdateSigning.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The update service at a base address, as the client reaches it.
+class TUpdateService
+{
+public:
+    explicit TUpdateService(const QString& baseUrl)
+    {
+        FChannel.SetTargetURL(UpdateEndpoint(baseUrl));
+        FSvr = CoUpdateService::Create(FMessage, FChannel);
+    }
+    IUpdateService& operator*() { return *FSvr; }
+
+private:
+    TROBinMessage FMessage;
+    TROWinInetHTTPChannel FChannel;
+    std::shared_ptr<IUpdateService> FSvr;
+};
+
+QByteArray Pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Environment settings for one test, put back when it ends.
+class TEnvSetting
+{
+public:
+    TEnvSetting(const char* name, const QByteArray& value) : FName(name), FOld(qgetenv(name)), FWasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~TEnvSetting()
+    {
+        if (FWasSet)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    QByteArray FOld;
+    bool FWasSet;
+};
+
+// The owner's, group's and others' bits, without the running user's own view.
+QFileDevice::Permissions ModeBits(QFileDevice::Permissions permissions)
+{
+    return permissions & QFileDevice::Permissions(0x7077);
+}
+
+using TChunkScript = std::function<std::pair<QByteArray, qint32>(qint32)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(TChunkScript)
+
+class TestUpdateDownload : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void fetchesWholeFile_data();
+    void fetchesWholeFile();
+    void brokenServiceEndsWithError_data();
+    void brokenServiceEndsWithError();
+    void writeReplacesWhole();
+    void writeFailureKeepsOld_data();
+    void writeFailureKeepsOld();
+    void signedDownload_data();
+    void signedDownload();
+    void malformedKeyRefuses();
+    void signerSignsFolder();
+
+private:
+    TServerFixture FServer;
+};
+
+void TestUpdateDownload::initTestCase()
+{
+    qunsetenv("VELMORA_UPDATE_KEY");
+    qunsetenv("VELMORA_UPDATE_MAX_BYTES");
+    QVERIFY2(FServer.Start(), qPrintable(FServer.LastError()));
+}
+
+void TestUpdateDownload::fetchesWholeFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<qint32>>("startPositions");
+    QTest::newRow("empty") << 0 << QList<qint32>{0};
+    QTest::newRow("one byte") << 1 << QList<qint32>{0};
+    QTest::newRow("exactly one piece") << 102400 << QList<qint32>{0};
+    QTest::newRow("one byte more") << 102401 << QList<qint32>{0, 102400};
+    QTest::newRow("three pieces") << 250000 << QList<qint32>{0, 102400, 204800};
+}
+
+void TestUpdateDownload::fetchesWholeFile()
+{
+    QFETCH(int, size);
+    QFETCH(QList<qint32>, startPositions);
+    const QByteArray content = Pattern(size);
+    QVERIFY(!FServer.AddUpdateFile(QStringLiteral("whole.bin"), content).isEmpty());
+    TUpdateTap tap(TUpdateTap::PassTo(FServer.BaseUrl()));
+    TUpdateService service(tap.BaseUrl());
+    int before = 0;
+    QList<qsizetype> blocks;
+    const QByteArray fetched = FetchChunks(*service, QStringLiteral("whole.bin"), MaxUpdateBytes(),
+                                           {[&before] { ++before; }, [&blocks](qsizetype n) { blocks << n; }});
+    QCOMPARE(fetched.size(), content.size());
+    QVERIFY(fetched == content);
+    QList<qint32> asked;
+    for (const TUpdateCall& call : tap.Calls()) {
+        QCOMPARE(call.Method, QStringLiteral("UpdateChunk"));
+        QCOMPARE(call.Count, UpdateChunkSize);
+        asked << call.StartPos;
+    }
+    QCOMPARE(asked, startPositions);
+    QCOMPARE(before, startPositions.size());
+    QCOMPARE(blocks.size(), startPositions.size());
+}
+
+void TestUpdateDownload::brokenServiceEndsWithError_data()
+{
+    QTest::addColumn<TChunkScript>("chunk");
+    QTest::addColumn<qint64>("limit");
+    const QByteArray piece(UpdateChunkSize, 'x');
+    QTest::newRow("StartPos stays put")
+        << TChunkScript([piece](qint32 start) { return std::pair{piece, start == 0 ? UpdateChunkSize : start}; })
+        << qint64(-1);
+    QTest::newRow("StartPos goes back")
+        << TChunkScript([piece](qint32 start) { return std::pair{piece, start == 0 ? UpdateChunkSize : 1}; })
+        << qint64(-1);
+    QTest::newRow("empty pieces that move on")
+        << TChunkScript([](qint32 start) { return std::pair{QByteArray(), start + 1}; }) << qint64(-1);
+    QTest::newRow("StartPos skips ahead")
+        << TChunkScript([](qint32 start) { return std::pair{QByteArray(100, 'x'), start + 200}; }) << qint64(-1);
+    QTest::newRow("never ends, past the setting")
+        << TChunkScript([piece](qint32 start) { return std::pair{piece, start + UpdateChunkSize}; }) << qint64(-1);
+    QTest::newRow("more than announced")
+        << TChunkScript([piece](qint32 start) { return std::pair{piece, start + UpdateChunkSize}; })
+        << qint64(250000);
+    QTest::newRow("one piece over the size")
+        << TChunkScript([](qint32) { return std::pair{QByteArray(2000, 'x'), 0}; }) << qint64(1000);
+}
+
+void TestUpdateDownload::brokenServiceEndsWithError()
+{
+    QFETCH(TChunkScript, chunk);
+    QFETCH(qint64, limit);
+    // A small setting, so that a service that never ends is stopped soon.
+    const TEnvSetting maxBytes("VELMORA_UPDATE_MAX_BYTES", "1000000");
+    TUpdateTap tap(TUpdateTap::Scripted({.Chunk = chunk}));
+    TUpdateService service(tap.BaseUrl());
+    QVERIFY_THROWS_EXCEPTION(EUpdateError,
+                             FetchChunks(*service, QStringLiteral("f.bin"), limit < 0 ? MaxUpdateBytes() : limit));
+    // Ended by the bound, not by the service: 1000000 bytes take at most 10 pieces.
+    QVERIFY2(tap.Calls().size() <= 10, qPrintable(QString::number(tap.Calls().size())));
+}
+
+void TestUpdateDownload::writeReplacesWhole()
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("Client.exe"));
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old program") > 0);
+    file.close();
+    const auto kept = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(old, kept));
+    WriteUpdatedFile(old, Pattern(5000));
+    QVERIFY(ReadAll(old) == Pattern(5000));
+    QCOMPARE(ModeBits(QFile::permissions(old)), kept);
+
+    // A new file is a program the launcher may start.
+    const QString fresh = dir.filePath(QStringLiteral("UpdateCln.exe"));
+    WriteUpdatedFile(fresh, "new program");
+    QVERIFY(QFile::permissions(fresh) & QFileDevice::ExeOwner);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("Client.exe"), QStringLiteral("UpdateCln.exe")}));
+}
+
+void TestUpdateDownload::writeFailureKeepsOld_data()
+{
+    QTest::addColumn<QString>("target");
+    // Running as any user, root too: a folder in the file's place, and no folder.
+    QTest::newRow("a folder in its place") << QStringLiteral("Client.exe");
+    QTest::newRow("no such folder") << QStringLiteral("missing/Client.exe");
+}
+
+void TestUpdateDownload::writeFailureKeepsOld()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Client.exe/inside")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QVERIFY_THROWS_EXCEPTION(EUpdateError, WriteUpdatedFile(dir.filePath(target), Pattern(100)));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Client.exe/inside"))).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+void TestUpdateDownload::signedDownload_data()
+{
+    QTest::addColumn<QString>("tamper");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("good signature") << "" << true;
+    QTest::newRow("no signature") << "remove signature" << false;
+    QTest::newRow("file changed after signing") << "change file" << false;
+    QTest::newRow("signature changed") << "change signature" << false;
+    QTest::newRow("signed with another key") << "other key" << false;
+    QTest::newRow("signature file too large") << "large signature" << false;
+}
+
+void TestUpdateDownload::signedDownload()
+{
+    QFETCH(QString, tamper);
+    QFETCH(bool, accepted);
+    const TUpdateSigningKey key = TUpdateSigningKey::Generate();
+    const TEnvSetting trusted("VELMORA_UPDATE_KEY", key.PublicKeyHex().toLatin1());
+    QByteArray content = Pattern(150000);
+    QByteArray signature = key.Sign(content);
+    if (tamper == u"change file")
+        content[70000] = char(content[70000] ^ 1);
+    else if (tamper == u"change signature")
+        signature[10] = char(signature[10] ^ 0x20);
+    else if (tamper == u"other key")
+        signature = TUpdateSigningKey::Generate().Sign(content);
+    else if (tamper == u"large signature")
+        signature += QByteArray(MaxSignatureBytes, 'x');
+    const QString path = FServer.AddUpdateFile(QStringLiteral("signed.dll"), content);
+    QVERIFY(!path.isEmpty());
+    QFile::remove(path + QStringLiteral(".sig"));
+    if (tamper != u"remove signature")
+        QVERIFY(!FServer.AddUpdateFile(QStringLiteral("signed.dll.sig"), signature).isEmpty());
+
+    TUpdateTap tap(TUpdateTap::PassTo(FServer.BaseUrl()));
+    TUpdateService service(tap.BaseUrl());
+    const QByteArray fetched = FetchChunks(*service, QStringLiteral("signed.dll"), MaxUpdateBytes());
+    if (accepted) {
+        CheckUpdateSignature(*service, QStringLiteral("signed.dll"), fetched);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(EUpdateError, CheckUpdateSignature(*service, QStringLiteral("signed.dll"), fetched));
+    }
+    // The signature is fetched from the same service, size first.
+    QVERIFY(tap.Methods().contains(QStringLiteral("UpdateSize signed.dll.sig")));
+}
+
+void TestUpdateDownload::malformedKeyRefuses()
+{
+    // A mistyped key must not quietly turn the check off.
+    const TEnvSetting trusted("VELMORA_UPDATE_KEY", "abc123");
+    TUpdateTap tap(TUpdateTap::PassTo(FServer.BaseUrl()));
+    TUpdateService service(tap.BaseUrl());
+    QVERIFY_THROWS_EXCEPTION(EUpdateError, CheckUpdateSignature(*service, QStringLiteral("any.dll"), "bytes"));
+}
+
+void TestUpdateDownload::signerSignsFolder()
+{
+    const TUpdateSigningKey key = TUpdateSigningKey::Generate();
+    QTemporaryDir dir;
+    const QString pem = dir.filePath(QStringLiteral("release.pem"));
+    QFile keyFile(pem);
+    QVERIFY(keyFile.open(QIODevice::WriteOnly) && keyFile.write(key.PrivateKeyPem()) > 0);
+    keyFile.close();
+    const QString folder = dir.filePath(QStringLiteral("release"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList files{QStringLiteral("TAVOLoginCln.exe"), QStringLiteral("HiSecure.dll")};
+    for (const QString& name : files) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8() + Pattern(3000)) > 0);
+    }
+
+    const QString signer = QStringLiteral(VELMORA_SIGNER);
+    QProcess run;
+    run.start(signer, {QStringLiteral("--key"), pem, folder});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    // Signing again replaces the signatures and never signs a signature.
+    run.start(signer, {QStringLiteral("--key"), pem, folder});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+    for (const QString& name : files) {
+        const QString path = QDir(folder).filePath(name);
+        QVERIFY2(VerifyUpdateSignature(key.PublicKey(), ReadAll(path), ReadAll(path + QStringLiteral(".sig"))),
+                 qPrintable(name));
+    }
+
+    run.start(signer, {QStringLiteral("--key"), pem, QStringLiteral("--public-key")});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(QString::fromLatin1(run.readAllStandardOutput()).trimmed(), key.PublicKeyHex());
+
+    // A key file that holds no Ed25519 key is refused.
+    run.start(signer, {QStringLiteral("--key"), QDir(folder).filePath(files.first()), folder});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestUpdateDownload)
+#include "tst_UpdateDownload.moc"
