@@ -23,9 +23,7 @@ void ShowMessage(const QString& text)
     box.exec();
 }
 
-TShowMessageScope::TShowMessageScope(TShowMessageHandler handler) : FPrevious(std::exchange(Handler(), handler))
-{
-}
+TShowMessageScope::TShowMessageScope(TShowMessageHandler handler) : FPrevious(std::exchange(Handler(), handler)) {}
 
 TShowMessageScope::~TShowMessageScope()
 {

@@ -102,7 +102,7 @@ int32_t BrokenDownTime(const ASN1_TIME* time, HiSecureTime& result)
     std::tm tm{};
     if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
         return HS_ERR_CERTIFICATE;
-    result = HiSecureTime{tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon,
-                          tm.tm_year, tm.tm_wday, tm.tm_yday, 0};
+    result =
+        HiSecureTime{tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon, tm.tm_year, tm.tm_wday, tm.tm_yday, 0};
     return HS_OK;
 }

@@ -308,9 +308,9 @@ int32_t GetCertSerialNumber(void* cert, uint8_t* buffer, uint32_t* length)
     if (!cert)
         return HS_ERR_ARGUMENTS;
     const ASN1_INTEGER* serial = X509_get0_serialNumber(CertOf(cert));
-    return WriteBytes(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)),
-                                 ASN1_STRING_length(serial)),
-                      buffer, length);
+    return WriteBytes(
+        QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)), ASN1_STRING_length(serial)), buffer,
+        length);
 }
 
 int32_t DER2Cert(const uint8_t* der, uint32_t derLength, void** cert)

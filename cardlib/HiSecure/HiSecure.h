@@ -90,8 +90,8 @@ HISECURE_API int32_t GetUniformOrganizationID(void* cert, char* buffer, uint32_t
 HISECURE_API int32_t GetEntityOID(void* cert, char* buffer, uint32_t* length);
 HISECURE_API int32_t GetNotBefore(void* cert, HiSecureTime* time);
 HISECURE_API int32_t GetNotAfter(void* cert, HiSecureTime* time);
-HISECURE_API int32_t BasicSign(PKCS11* context, void* key, const uint8_t* data, uint32_t dataLength,
-                               uint8_t* signature, uint32_t* signatureLength);
+HISECURE_API int32_t BasicSign(PKCS11* context, void* key, const uint8_t* data, uint32_t dataLength, uint8_t* signature,
+                               uint32_t* signatureLength);
 HISECURE_API int32_t BasicVerify(void* cert, const uint8_t* data, uint32_t dataLength, const uint8_t* signature,
                                  uint32_t signatureLength);
 HISECURE_API int32_t GetCertPublicKey(void* cert, void** key);

@@ -158,8 +158,7 @@ void TstHiSecure::initTestCase()
 void TstHiSecure::fileVersions()
 {
     QCOMPARE(ReadFileVersion(BinPath(QStringLiteral("HiSecure.dll"))), std::optional(TFileVersion{7, 0, 7, 0}));
-    QCOMPARE(ReadFileVersion(BinPath(QStringLiteral("HiCOSPKCS11.dll"))),
-             std::optional(TFileVersion{3, 0, 1, 41495}));
+    QCOMPARE(ReadFileVersion(BinPath(QStringLiteral("HiCOSPKCS11.dll"))), std::optional(TFileVersion{3, 0, 1, 41495}));
 }
 
 void TstHiSecure::slotsOfToken()
@@ -318,8 +317,10 @@ void TstHiSecure::directoryAttributes()
 {
     TCert full;
     QString error;
-    QVERIFY2(LoadCert({.SubjectType = QStringLiteral("2.16.886.1.100.3.2.3.4"), .CitizenTail = QStringLiteral("6789"),
-                       .OrgId = QStringLiteral("12345678"), .EntityOid = QStringLiteral("E0000042")},
+    QVERIFY2(LoadCert({.SubjectType = QStringLiteral("2.16.886.1.100.3.2.3.4"),
+                       .CitizenTail = QStringLiteral("6789"),
+                       .OrgId = QStringLiteral("12345678"),
+                       .EntityOid = QStringLiteral("E0000042")},
                       full, error),
              qPrintable(error));
     int32_t result = 0;
@@ -345,7 +346,8 @@ void TstHiSecure::validityAndSerial()
 {
     TCert cert;
     QString error;
-    QVERIFY2(LoadCert({.NotBefore = QStringLiteral("20200102030405Z"), .NotAfter = QStringLiteral("20240501155959Z"),
+    QVERIFY2(LoadCert({.NotBefore = QStringLiteral("20200102030405Z"),
+                       .NotAfter = QStringLiteral("20240501155959Z"),
                        .Serial = QStringLiteral("00a1b2c3d4")},
                       cert, error),
              qPrintable(error));

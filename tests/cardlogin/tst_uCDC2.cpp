@@ -136,9 +136,11 @@ void TstUCDC2::libraryClosedAndUnloaded_data()
     QTest::addColumn<QStringList>("calls");
 
     const QStringList initialised{"InitLibrary HiCOSPKCS11.dll", "CloseLibrary", "unload"};
-    QTest::newRow("used and freed") << int(TKind::Fake) << "" << "" << initialised;
+    QTest::newRow("used and freed") << int(TKind::Fake) << ""
+                                    << "" << initialised;
     QTest::newRow("InitLibrary fails") << int(TKind::Fake) << "InitLibrary=-5" << LibraryMessage << initialised;
-    QTest::newRow("an unused export missing") << int(TKind::FakeWithoutOcsp) << "" << "" << initialised;
+    QTest::newRow("an unused export missing") << int(TKind::FakeWithoutOcsp) << ""
+                                              << "" << initialised;
     QTest::newRow("an export the checks call missing")
         << int(TKind::FakeWithoutLogout) << "" << LibraryMessage << QStringList{"CloseLibrary", "unload"};
 }
@@ -162,12 +164,16 @@ void TstUCDC2::slotSearch_data()
     QTest::addColumn<QString>("openedSlot");
     QTest::addColumn<int>("probes");
 
-    QTest::newRow("no slot listed") << "slots=" << "" << 0;
+    QTest::newRow("no slot listed") << "slots="
+                                    << "" << 0;
     QTest::newRow("0, 2 and negative answers are empty slots")
-        << "slots=1,2,3,4;present.1=0;present.2=2;present.3=-1;present.4=1" << "4" << 4;
-    QTest::newRow("first card wins") << "slots=5,6;present.5=1;present.6=1" << "5" << 1;
+        << "slots=1,2,3,4;present.1=0;present.2=2;present.3=-1;present.4=1"
+        << "4" << 4;
+    QTest::newRow("first card wins") << "slots=5,6;present.5=1;present.6=1"
+                                     << "5" << 1;
     QTest::newRow("a count above 10 reads 10 slots")
-        << "slots=21,22,23,24,25,26,27,28,29,30,31,32;slotCount=12;present.31=1" << "" << 10;
+        << "slots=21,22,23,24,25,26,27,28,29,30,31,32;slotCount=12;present.31=1"
+        << "" << 10;
 }
 
 void TstUCDC2::slotSearch()
@@ -184,7 +190,8 @@ void TstUCDC2::slotSearch()
     const QStringList calls = card.Calls();
     QCOMPARE(calls.value(0), u"GetSlotID 10"_qs);
     QCOMPARE(calls.filter(u"IsTokenPresent"_qs).size(), probes);
-    QCOMPARE(calls.filter(u"LoginToken"_qs), openedSlot.isEmpty() ? QStringList() : QStringList{"LoginToken " + openedSlot + " null"});
+    QCOMPARE(calls.filter(u"LoginToken"_qs),
+             openedSlot.isEmpty() ? QStringList() : QStringList{"LoginToken " + openedSlot + " null"});
     if (openedSlot.isEmpty()) {
         QCOMPARE(ErrorOf([&] { login.CheckCardType(true); }), NoCardMessage);
     }
@@ -324,8 +331,8 @@ void TstUCDC2::checkValid_data()
     QTest::newRow("limit later today") << longAgo << UtcDay(0, "15:59:59") << true << "";
     QTest::newRow("limit yesterday") << longAgo << UtcDay(-1, "15:59:59") << false
                                      << u"卡片使用期限逾期:"_qs + FormatDateTime(u"yyyy/mm/dd"_qs, Date() - 1);
-    QTest::newRow("clock before the start") << UtcDay(2, "00:00:00") << UtcDay(400, "00:00:00") << false
-                                            << u"系統日期有誤:"_qs;
+    QTest::newRow("clock before the start")
+        << UtcDay(2, "00:00:00") << UtcDay(400, "00:00:00") << false << u"系統日期有誤:"_qs;
 }
 
 void TstUCDC2::checkValid()
@@ -357,16 +364,24 @@ void TstUCDC2::refusedPin_data()
     QTest::addColumn<bool>("showMessage");
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("two tries left") << "0xDA0000A0" << "0x63C2" << true << QStringList{u"密碼錯誤，剩餘兩次機會"_qs};
-    QTest::newRow("two tries left, quietly") << "0xDA0000A0" << "0x63C2" << false << QStringList();
-    QTest::newRow("one try left") << "0xDA0000A0" << "0x63C1" << true << QStringList{u"密碼錯誤，剩餘一次機會"_qs};
-    QTest::newRow("wrong, no count") << "0xDA0000A0" << "0x63C0" << true << QStringList();
-    QTest::newRow("locked") << "0xDA0000A4" << "0x6983" << true << QStringList{u"密碼錯誤，卡片已鎖卡"_qs};
-    QTest::newRow("length") << "0xDA0000A2" << "0x6700" << true
-                            << QStringList{u"PIN碼長度必須是6~8碼間，不可太長或太短"_qs};
-    QTest::newRow("other failure shows the status word") << "0x12345" << "0x6983" << true << QStringList{"27011"};
-    QTest::newRow("status word in signed decimal") << "-7" << "0xFFFFFFFE" << true << QStringList{"-2"};
-    QTest::newRow("other failure, quietly") << "0x12345" << "0x6983" << false << QStringList();
+    QTest::newRow("two tries left") << "0xDA0000A0"
+                                    << "0x63C2" << true << QStringList{u"密碼錯誤，剩餘兩次機會"_qs};
+    QTest::newRow("two tries left, quietly") << "0xDA0000A0"
+                                             << "0x63C2" << false << QStringList();
+    QTest::newRow("one try left") << "0xDA0000A0"
+                                  << "0x63C1" << true << QStringList{u"密碼錯誤，剩餘一次機會"_qs};
+    QTest::newRow("wrong, no count") << "0xDA0000A0"
+                                     << "0x63C0" << true << QStringList();
+    QTest::newRow("locked") << "0xDA0000A4"
+                            << "0x6983" << true << QStringList{u"密碼錯誤，卡片已鎖卡"_qs};
+    QTest::newRow("length") << "0xDA0000A2"
+                            << "0x6700" << true << QStringList{u"PIN碼長度必須是6~8碼間，不可太長或太短"_qs};
+    QTest::newRow("other failure shows the status word") << "0x12345"
+                                                         << "0x6983" << true << QStringList{"27011"};
+    QTest::newRow("status word in signed decimal") << "-7"
+                                                   << "0xFFFFFFFE" << true << QStringList{"-2"};
+    QTest::newRow("other failure, quietly") << "0x12345"
+                                            << "0x6983" << false << QStringList();
 }
 
 void TstUCDC2::refusedPin()
@@ -428,8 +443,8 @@ void TstUCDC2::realToken()
     static QStringList logged;
     logged.clear();
     QLoggingCategory::setFilterRules(u"velmora.cardlogin.debug=true"_qs);
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
     auto restore = qScopeGuard([&] {
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());

@@ -20,7 +20,13 @@
 class TCardLibraryFixture
 {
 public:
-    enum class TKind { Real, Fake, FakeWithoutLogout, FakeWithoutOcsp };
+    enum class TKind
+    {
+        Real,
+        Fake,
+        FakeWithoutLogout,
+        FakeWithoutOcsp
+    };
 
     TCardLibraryFixture() = default;
     ~TCardLibraryFixture();

@@ -85,9 +85,7 @@ QStringList TTokenSpec::Arguments() const
     return arguments;
 }
 
-TTokenFixture::TTokenFixture(TTokenSpec spec) : FSpec(std::move(spec))
-{
-}
+TTokenFixture::TTokenFixture(TTokenSpec spec) : FSpec(std::move(spec)) {}
 
 TTokenFixture::~TTokenFixture()
 {

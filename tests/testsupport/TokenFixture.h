@@ -10,11 +10,11 @@
 // identifier attributes). Times are UTC, "YYYYMMDDHHMMSSZ".
 struct TTokenSpec
 {
-    QString Subject{};      // "/C=TW/CN=王小明/serialNumber=..." in certificate order
-    QString SubjectType{};  // dotted subject-type identifier; "none" leaves the extension out
-    QString CitizenTail{};  // 2.16.886.1.100.2.51
-    QString OrgId{};        // 2.16.886.1.100.2.101
-    QString EntityOid{};    // 2.16.886.1.100.2.102
+    QString Subject{};     // "/C=TW/CN=王小明/serialNumber=..." in certificate order
+    QString SubjectType{}; // dotted subject-type identifier; "none" leaves the extension out
+    QString CitizenTail{}; // 2.16.886.1.100.2.51
+    QString OrgId{};       // 2.16.886.1.100.2.101
+    QString EntityOid{};   // 2.16.886.1.100.2.102
     QString NotBefore{};
     QString NotAfter{};
     QString Serial{};       // hex
