@@ -258,16 +258,17 @@ void TAskConfirmDialog::KeyDown(int& key, Qt::KeyboardModifiers shift)
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && EnterAsTab) {
         QWidget* focused = QApplication::focusWidget();
         if (IsMemo(focused) || (focused && IsMemo(focused->parentWidget())))
-            return;  // the memo breaks the line
+            return; // the memo breaks the line
         QWidget* editor = EditorOf(focused);
         if (editor && DropDownIsOpen(editor))
-            return;  // the open list picks the entry
+            return; // the open list picks the entry
         if (auto* posting = dynamic_cast<IPostableEditor*>(editor); posting && posting->EditModified()) {
             posting->PostEditValue();
-            AcFinish->Update();  // the confirm button reflects the new value now
+            AcFinish->Update(); // the confirm button reflects the new value now
         }
-        QMetaObject::invokeMethod(this, [this] { focusNextChild(); }, Qt::QueuedConnection);
-        return;  // the key goes on to the focused control
+        QMetaObject::invokeMethod(
+            this, [this] { focusNextChild(); }, Qt::QueuedConnection);
+        return; // the key goes on to the focused control
     }
     TConfirmDialog::KeyDown(key, shift);
 }
@@ -276,15 +277,14 @@ void TAskConfirmDialog::KeyDown(int& key, Qt::KeyboardModifiers shift)
 
 TAskDialog::TAskDialog(const QString& aCaption, const QString& aMessage)
     : TAskConfirmDialog(nullptr), FCaption(aCaption), FMessage(aMessage)
-{
-}
+{}
 
 void TAskDialog::CreateControls()
 {
     TAskConfirmDialog::CreateControls();
     TevLayoutGroup* group = lcDialog->NewGroup(avClient, ahClient, FCaption);
     MsgLabel = group->NewMemoEdit(avClient, ahClient, QString());
-    MsgLabel->setFocusPolicy(Qt::ClickFocus);  // out of the tab order
+    MsgLabel->setFocusPolicy(Qt::ClickFocus); // out of the tab order
     MsgLabel->setReadOnly(true);
     MsgLabel->setPlainText(FMessage);
 

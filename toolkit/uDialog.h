@@ -84,7 +84,7 @@ public:
     TevLayoutItem* liFinish = nullptr;
     TevLayoutGroup* lgBottom = nullptr;
     TevButton* bnFinish = nullptr;
-    bool EscAsCancel = false;  // Esc closes the dialog as cancelled
+    bool EscAsCancel = false; // Esc closes the dialog as cancelled
 
     virtual bool CanFinish() { return true; }
     // The confirm step; false keeps the dialog open.

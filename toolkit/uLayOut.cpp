@@ -44,8 +44,7 @@ bool TevLayOutControl::IsLargeLayout() const
     return evDialog16LookAndFeel && LookAndFeel() == evDialog16LookAndFeel;
 }
 
-TevLayoutGroup* TevLayOutControl::NewGroup(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz,
-                                           const QString& aCaption)
+TevLayoutGroup* TevLayOutControl::NewGroup(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption)
 {
     auto* group = Items()->CreateItem<TevLayoutGroup>();
     group->SetLookAndFeel(group->NewGroupLookAndFeel());
@@ -163,8 +162,8 @@ TdxCustomLayoutLookAndFeel* TevLayoutGroup::NewGroupLookAndFeel() const
     return IsLargeLayout() ? static_cast<TdxCustomLayoutLookAndFeel*>(evDialog16LookAndFeel) : evWebLookAndFeel;
 }
 
-TevLayoutGroup* TevLayoutGroup::NewSubGroup(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz,
-                                            const QString& aCaption, bool AllowExpand)
+TevLayoutGroup* TevLayoutGroup::NewSubGroup(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
+                                            bool AllowExpand)
 {
     auto* group = CreateItem<TevLayoutGroup>();
     group->SetLookAndFeel(NewGroupLookAndFeel());

@@ -44,7 +44,12 @@ class TevPageControl;
 class TevButton;
 class QLabel;
 
-enum TcxTimeEditTimeFormat { tfHourMinSec, tfHourMin, tfHour };
+enum TcxTimeEditTimeFormat
+{
+    tfHourMinSec,
+    tfHourMin,
+    tfHour
+};
 
 // Every action the toolkit makes.
 class TevAction : public TAction
@@ -94,8 +99,8 @@ class TevLayoutItem : public TdxLayoutItem
 {
     Q_OBJECT
 public:
-    using TdxLayoutItem::TdxLayoutItem;
     using TdxLayoutItem::CaptionLayout;
+    using TdxLayoutItem::TdxLayoutItem;
     void CaptionAlignHorz(const QString& aCaption, TdxLayoutAlignHorz aAlignHoz);
     void CaptionLayout(const QString& aCaption, TdxCaptionLayout aLayout);
     void Layout(TdxCaptionLayout aLayout) { SetCaptionLayout(aLayout); }
@@ -116,7 +121,7 @@ public:
 
     bool IsLargeLayout() const;
     int EditHeight() const;
-    int TextWidth(int n) const;  // pixels for n characters
+    int TextWidth(int n) const; // pixels for n characters
 
     TevLayoutGroup* NewSubGroup(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
                                 bool AllowExpand);
@@ -137,8 +142,8 @@ public:
                            int nHeight);
     TevLabel* NewLabelRed(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth,
                           int nHeight);
-    TevLabel* NewBorderLabel(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
-                             int nWidth, int nHeight);
+    TevLabel* NewBorderLabel(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth,
+                             int nHeight);
     QLabel* NewTempLabel(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth,
                          int nHeight);
     TevTextEdit* NewTextEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth);
@@ -157,8 +162,8 @@ public:
                              const QString& cItem);
     TevImageComboBox* NewImageComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
                                        int nWidth);
-    TevLookupComboBox* NewLookupComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz,
-                                         const QString& aCaption, int nWidth);
+    TevLookupComboBox* NewLookupComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
+                                         int nWidth);
     TevLookupLabel* NewLookupLabel(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TcxLookupComboBox* aEdit,
                                    int aIndex);
     TevCheckComboBox* NewCheckComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
@@ -174,8 +179,7 @@ public:
                                  int nWidth);
     TevListBox* NewListBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
     TevListView* NewListView(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth);
-    TevHyperLink* NewHyperLink(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
-                               int nWidth);
+    TevHyperLink* NewHyperLink(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth);
     TevProgressBar* NewProgressBar(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
     TevPageControl* NewPageControl(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
 

@@ -144,7 +144,7 @@ class TevKeyCheckBox : public TevCheckBox
     Q_OBJECT
 public:
     using TevCheckBox::TevCheckBox;
-    QString Key;  // a value the caller attaches to the box
+    QString Key; // a value the caller attaches to the box
 };
 
 class TevTempCheckBox : public QCheckBox, public TevItemRef

@@ -134,7 +134,7 @@ TevDateEdit* TevLayoutGroup::NewDateEdit(TdxLayoutAlignVert aVert, TdxLayoutAlig
 {
     auto* edit = new TevDateEdit(Widget());
     SetWidth(edit, 106);
-    edit->SetMinDate(1);  // 1899/12/31
+    edit->SetMinDate(1); // 1899/12/31
     edit->SetMaxDate(evMaxDate);
     return Place(edit, aVert, aHorz, aCaption);
 }
@@ -211,8 +211,7 @@ TevLookupLabel* TevLayoutGroup::NewLookupLabel(TdxLayoutAlignVert aVert, TdxLayo
 }
 
 TevCheckComboBox* TevLayoutGroup::NewCheckComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz,
-                                                   const QString& aCaption,
-                                                   TcxEditRepositoryCheckComboBox* aRepository)
+                                                   const QString& aCaption, TcxEditRepositoryCheckComboBox* aRepository)
 {
     auto* combo = new TevCheckComboBox(Widget());
     if (aRepository) {
@@ -322,8 +321,8 @@ TevListView* TevLayoutGroup::NewListView(TdxLayoutAlignVert aVert, TdxLayoutAlig
     return Place(view, aVert, aHorz, aCaption);
 }
 
-TevHyperLink* TevLayoutGroup::NewHyperLink(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz,
-                                           const QString& aCaption, int nWidth)
+TevHyperLink* TevLayoutGroup::NewHyperLink(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption,
+                                           int nWidth)
 {
     auto* link = new TevHyperLink(Widget());
     if (nWidth <= 0)

@@ -94,8 +94,8 @@ TcxTreeListStyleSheet* NewTreeListStyleSheet()
     {
         S::TSlot slot;
         QColor color;
-        QColor text;  // invalid: left unset
-        int points;   // 0: no font
+        QColor text; // invalid: left unset
+        int points;  // 0: no font
         bool bold;
     } rows[] = {
         {S::Content, light, clBlack, 0, false},

@@ -14,18 +14,18 @@ class TcxTreeListStyleSheet;
 // The toolkit's shared objects: one each for the whole program, made by
 // ToolkitStartup (the last two on first use) and freed by ToolkitShutdown.
 // Windows and controls refer to them and never own them.
-extern TDateTime evMaxDate;  // 2099/12/31, the latest date date editors accept
+extern TDateTime evMaxDate; // 2099/12/31, the latest date date editors accept
 extern TcxLookAndFeelController* evLookAndFeelController;
-extern TdxLayoutWebLookAndFeel* evWebLookAndFeel;            // groups, standard size
-extern TdxLayoutCxLookAndFeel* evItemLookAndFeel;            // items, standard size
-extern TdxLayoutCxLookAndFeel* evDialog16ItemLookAndFeel;    // items, large size
-extern TdxLayoutWebLookAndFeel* evDialog16LookAndFeel;       // groups, large size; see Dialog16Layout
-extern TdxCustomLayoutLookAndFeel* evLayoutLookAndFeel;      // taken by new layout controls when set
+extern TdxLayoutWebLookAndFeel* evWebLookAndFeel;         // groups, standard size
+extern TdxLayoutCxLookAndFeel* evItemLookAndFeel;         // items, standard size
+extern TdxLayoutCxLookAndFeel* evDialog16ItemLookAndFeel; // items, large size
+extern TdxLayoutWebLookAndFeel* evDialog16LookAndFeel;    // groups, large size; see Dialog16Layout
+extern TdxCustomLayoutLookAndFeel* evLayoutLookAndFeel;   // taken by new layout controls when set
 extern TcxEditRepositoryTextItem* evReadOnlyTextItem;
-extern TcxStyle* evReadOnlyStyle;                            // read-only grid columns
+extern TcxStyle* evReadOnlyStyle; // read-only grid columns
 extern TcxTreeListStyleSheet* evTreeListStyleSheet;
-extern TcxEditRepositoryCheckBoxItem* evBcdCheckBoxItem;     // see BcdCheckBoxItem
-extern bool evXlsNativeFormat;                               // the sheet export's native-format switch
+extern TcxEditRepositoryCheckBoxItem* evBcdCheckBoxItem; // see BcdCheckBoxItem
+extern bool evXlsNativeFormat;                           // the sheet export's native-format switch
 
 // Start-up step of the toolkit module: run once from the program's main block
 // before any window (after the application object exists). Registers the font

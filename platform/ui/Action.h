@@ -56,7 +56,12 @@ private:
     QPointer<TAction> FAction;
 };
 
-enum TMenuAutoDetect { maAutomatic, maManual, maParent };
+enum TMenuAutoDetect
+{
+    maAutomatic,
+    maManual,
+    maParent
+};
 
 class TPopupMenu : public QMenu
 {

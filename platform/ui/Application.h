@@ -10,7 +10,7 @@ class QReadWriteLock;
 // error report, a message box with the error's text. A handler can take its
 // place (tests record the error instead of showing a window).
 using TExceptionHandler = std::function<void(const QString& message)>;
-TExceptionHandler SetExceptionHandler(TExceptionHandler handler);  // answers the previous one
+TExceptionHandler SetExceptionHandler(TExceptionHandler handler); // answers the previous one
 // Call from inside a catch block at an event boundary.
 void HandleCurrentException();
 

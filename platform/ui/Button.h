@@ -8,7 +8,12 @@
 
 class TPopupMenu;
 
-enum TcxButtonKind { cxbkStandard, cxbkDropDown, cxbkDropDownButton };
+enum TcxButtonKind
+{
+    cxbkStandard,
+    cxbkDropDown,
+    cxbkDropDownButton
+};
 
 // A push button that can run an action (taking its caption and enabled state)
 // and, as a drop-down button, opens its menu from a separate arrow part.

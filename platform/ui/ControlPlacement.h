@@ -9,8 +9,8 @@ class QWidget;
 // so a control not yet placed answers the set size as well.
 void SetWidth(QWidget* control, int width);
 void SetHeight(QWidget* control, int height);
-int Width(const QWidget* control);   // the set width, else the current one
-int Height(const QWidget* control);  // the set height, else the current one
+int Width(const QWidget* control);  // the set width, else the current one
+int Height(const QWidget* control); // the set height, else the current one
 bool HasSetWidth(const QWidget* control);
 bool HasSetHeight(const QWidget* control);
 // Forget the set width so the control sizes itself again.

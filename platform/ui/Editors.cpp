@@ -47,7 +47,7 @@ int VirtualKey(int qtKey)
         return 32;
     default:
         if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
-            return qtKey;  // the same codes
+            return qtKey; // the same codes
         if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
             return 0x70 + (qtKey - Qt::Key_F1);
         return -1;
@@ -204,7 +204,7 @@ QStringList CommaTextToList(const QString& text)
             ++i;
             skipBlanks();
             if (i == n)
-                list.append(QString());  // a trailing comma ends with an empty entry
+                list.append(QString()); // a trailing comma ends with an empty entry
         }
     }
     return list;
@@ -247,8 +247,7 @@ void TcxComboBoxProperties::SetClearKey(int value)
 
 TcxEditRepositoryComboBoxItem::TcxEditRepositoryComboBoxItem(QObject* owner)
     : TcxEditRepositoryItem(owner), FProperties(new TcxComboBoxProperties(this))
-{
-}
+{}
 
 TcxComboBox::TcxComboBox(QWidget* owner) : QComboBox(owner), FProperties(new TcxComboBoxProperties(this))
 {
@@ -304,9 +303,8 @@ void TcxComboBox::keyPressEvent(QKeyEvent* event)
 TcxCheckComboBox::TcxCheckComboBox(QWidget* owner) : QComboBox(owner)
 {
     setModel(new QStandardItemModel(this));
-    connect(view(), &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
-        SetChecked(index.row(), !Checked(index.row()));
-    });
+    connect(view(), &QAbstractItemView::pressed, this,
+            [this](const QModelIndex& index) { SetChecked(index.row(), !Checked(index.row())); });
 }
 
 void TcxCheckComboBox::SetRepositoryItem(TcxEditRepositoryCheckComboBox* item)

@@ -25,9 +25,9 @@ public:
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
     QColor TextColor() const { return FTextColor; }
-    void SetTextColor(const QColor& value);  // Style.TextColor
+    void SetTextColor(const QColor& value); // Style.TextColor
     QColor Color() const { return FColor; }
-    void SetColor(const QColor& value);  // Style.Color, the fill
+    void SetColor(const QColor& value); // Style.Color, the fill
     void SetCaption(const QString& value);
 
 private:
@@ -50,7 +50,12 @@ public:
     virtual void PostEditValue() = 0;
 };
 
-enum TcxEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+enum TcxEditCharCase
+{
+    ecNormal,
+    ecUpperCase,
+    ecLowerCase
+};
 
 class TcxTextEdit : public QLineEdit, public IPostableEditor
 {
@@ -68,7 +73,7 @@ public:
     bool Password() const { return echoMode() == QLineEdit::Password; }
     void SetPassword(bool value) { setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal); }
 
-    TNotifyEvent OnChange;  // after a posted change of the value
+    TNotifyEvent OnChange; // after a posted change of the value
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
@@ -89,7 +94,12 @@ bool DropDownIsOpen(const QWidget* editor);
 
 // ---- Combo boxes and their item lists ----
 
-enum TcxEditDropDownListStyle { lsEditList, lsEditFixedList, lsFixedList };
+enum TcxEditDropDownListStyle
+{
+    lsEditList,
+    lsEditFixedList,
+    lsFixedList
+};
 
 class TcxComboBoxProperties : public QObject
 {
@@ -107,7 +117,7 @@ public:
     void SetDropDownListStyle(TcxEditDropDownListStyle value);
     int DropDownRows() const { return FRows; }
     void SetDropDownRows(int value);
-    int ClearKey() const { return FClearKey; }  // 0: none
+    int ClearKey() const { return FClearKey; } // 0: none
     void SetClearKey(int value);
 
 signals:
@@ -177,7 +187,7 @@ class TcxEditRepositoryCheckComboBox : public TcxEditRepositoryItem
     Q_OBJECT
 public:
     explicit TcxEditRepositoryCheckComboBox(QObject* owner) : TcxEditRepositoryItem(owner) {}
-    QList<TcxCheckComboBoxItem> Items;  // Properties.Items
+    QList<TcxCheckComboBoxItem> Items; // Properties.Items
 };
 
 // A drop-down list of check boxes; shows the checked descriptions.
@@ -208,7 +218,7 @@ class TcxLookupField
 {
 public:
     virtual ~TcxLookupField() = default;
-    virtual int DisplayWidth() const = 0;  // in characters
+    virtual int DisplayWidth() const = 0; // in characters
 };
 
 class TcxLookupDataController
@@ -223,7 +233,7 @@ public:
 
 struct TcxLookupListColumn
 {
-    TcxLookupField* Field = nullptr;  // not owned
+    TcxLookupField* Field = nullptr; // not owned
 };
 
 class TcxLookupComboBoxProperties : public QObject
@@ -232,7 +242,7 @@ class TcxLookupComboBoxProperties : public QObject
 public:
     explicit TcxLookupComboBoxProperties(QObject* owner) : QObject(owner) {}
     QList<TcxLookupListColumn> ListColumns;
-    TcxLookupDataController* DataController = nullptr;  // the list's rows; not owned
+    TcxLookupDataController* DataController = nullptr; // the list's rows; not owned
     TNotifyEvent OnChange;
     // ListColumns[index].Field; EListError for a column that does not exist,
     // Exception for a column without a field.

@@ -42,7 +42,12 @@ Qt::Alignment CrossAlignment(const TdxCustomLayoutItem* item, TdxLayoutDirection
     }
 }
 
-enum class TPlace { Begin, Client, End };
+enum class TPlace
+{
+    Begin,
+    Client,
+    End
+};
 
 // A splitter bar sits in order and spans its group across.
 bool IsSplitter(const TdxCustomLayoutItem* item)
@@ -55,12 +60,10 @@ TPlace PlaceAlong(const TdxCustomLayoutItem* item, TdxLayoutDirection direction)
     if (IsSplitter(item))
         return TPlace::Begin;
     if (direction == ldHorizontal)
-        return item->AlignHorz() == ahClient ? TPlace::Client
+        return item->AlignHorz() == ahClient  ? TPlace::Client
                : item->AlignHorz() == ahRight ? TPlace::End
                                               : TPlace::Begin;
-    return item->AlignVert() == avClient ? TPlace::Client
-           : item->AlignVert() == avBottom ? TPlace::End
-                                           : TPlace::Begin;
+    return item->AlignVert() == avClient ? TPlace::Client : item->AlignVert() == avBottom ? TPlace::End : TPlace::Begin;
 }
 
 // The handle of a splitter item.
@@ -232,8 +235,8 @@ bool TdxLayoutGroup::ShowsFrame() const
 void TdxLayoutGroup::SetLayoutDirection(TdxLayoutDirection value)
 {
     FDirection = value;
-    static_cast<QBoxLayout*>(FFrame->Box())->setDirection(value == ldHorizontal ? QBoxLayout::LeftToRight
-                                                                                 : QBoxLayout::TopToBottom);
+    static_cast<QBoxLayout*>(FFrame->Box())
+        ->setDirection(value == ldHorizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     Relayout();
 }
 
@@ -309,23 +312,23 @@ void TdxLayoutGroup::Relayout()
     } else {
         if (QTabWidget* unused = FFrame->ExistingTabs())
             unused->hide();
-        // Items aligned to the start come first in order, then the items that
-        // take the remaining space, then those aligned to the end.
+        // Items keep their order, those that take the remaining space
+        // stretching; items aligned to the end go after all of them.
         const TdxLayoutDirection direction = FDirection;
         bool hasClient = false;
         for (TdxCustomLayoutItem* child : std::as_const(FItems))
             hasClient = hasClient || (child->Visible() && PlaceAlong(child, direction) == TPlace::Client);
-        for (TPlace place : {TPlace::Begin, TPlace::Client, TPlace::End}) {
-            if (place == TPlace::End && !hasClient)
+        for (bool atEnd : {false, true}) {
+            if (atEnd && !hasClient)
                 box->addStretch(1);
             for (TdxCustomLayoutItem* child : std::as_const(FItems)) {
-                if (PlaceAlong(child, direction) != place)
+                const TPlace place = PlaceAlong(child, direction);
+                if ((place == TPlace::End) != atEnd)
                     continue;
                 QWidget* widget = child->Widget();
                 widget->setVisible(child->Visible());
                 QSizePolicy policy = widget->sizePolicy();
-                const QSizePolicy::Policy along = place == TPlace::Client ? QSizePolicy::Expanding
-                                                                          : QSizePolicy::Fixed;
+                const QSizePolicy::Policy along = place == TPlace::Client ? QSizePolicy::Expanding : QSizePolicy::Fixed;
                 if (direction == ldHorizontal)
                     policy.setHorizontalPolicy(along);
                 else
@@ -448,8 +451,7 @@ int TdxLayoutSplitterItem::Height() const
 void TdxLayoutSplitterItem::SetSize(int width, int height)
 {
     Widget()->setMinimumSize(width, height);
-    Widget()->setCursor(Parent() && Parent()->LayoutDirection() == ldHorizontal ? Qt::SplitHCursor
-                                                                                 : Qt::SplitVCursor);
+    Widget()->setCursor(Parent() && Parent()->LayoutDirection() == ldHorizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
 }
 
 void TdxLayoutSplitterItem::DragBy(int delta)

@@ -100,8 +100,8 @@ public:
     void SetExpanded(bool value);
 
     bool IsRoot() const;
-    bool ShowsFrame() const;  // border and caption band are drawn
-    int TabIndex() const;     // current tab of a tabbed group; -1 otherwise
+    bool ShowsFrame() const; // border and caption band are drawn
+    int TabIndex() const;    // current tab of a tabbed group; -1 otherwise
     void SetTabIndex(int index);
 
     template <class T, class... Args> T* CreateItem(Args&&... args)

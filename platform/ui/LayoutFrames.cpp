@@ -178,7 +178,7 @@ void TLayoutItemFrame::Refresh()
     // An item's own look (the editors' kind) draws no border colour of its
     // own; the border then comes from the group's look.
     QColor border = own && own->ItemOptions.ControlBorderColor.isValid() ? own->ItemOptions.ControlBorderColor
-                                                                          : group->ItemOptions.ControlBorderColor;
+                                                                         : group->ItemOptions.ControlBorderColor;
     QWidget* control = FItem->Control();
     if (!control || !TakesItemBorder(control))
         border = QColor();

@@ -23,7 +23,7 @@ public:
 
     QWidget* Body() const { return FBody; }
     QBoxLayout* Box() const { return FBox; }
-    QTabWidget* Tabs();  // made on first use
+    QTabWidget* Tabs(); // made on first use
     QTabWidget* ExistingTabs() const { return FTabs; }
     QWidget* Band() const { return FBand; }
     QLabel* BandCaption() const { return FCaption; }

@@ -11,36 +11,40 @@ struct TdxLayoutCaptionOptions
 {
     QFont Font;
     bool UseDefaultFont = true;
-    QColor Color;      // caption band fill (groups); invalid: none
-    QColor TextColor;  // invalid: the platform default
+    QColor Color;     // caption band fill (groups); invalid: none
+    QColor TextColor; // invalid: the platform default
 };
 
 struct TdxLayoutGroupOptions
 {
     TdxLayoutCaptionOptions CaptionOptions;
-    QColor Color;             // group fill; invalid: the window's background
-    bool OffsetItems = true;  // indent the items from the group's frame
+    QColor Color;            // group fill; invalid: the window's background
+    bool OffsetItems = true; // indent the items from the group's frame
 };
 
 struct TdxLayoutItemOptions
 {
     TdxLayoutCaptionOptions CaptionOptions;
-    QColor ControlBorderColor;  // frame drawn around editors; invalid: none of ours
+    QColor ControlBorderColor; // frame drawn around editors; invalid: none of ours
 };
 
 // Pixel distances between the parts of a layout.
 struct TdxLayoutOffsets
 {
-    int ControlOffsetHorz = 5;  // caption to control, caption beside it
-    int ControlOffsetVert = 3;  // caption to control, caption above or below
-    int ItemOffset = 6;         // between neighbouring items
+    int ControlOffsetHorz = 5; // caption to control, caption beside it
+    int ControlOffsetVert = 3; // caption to control, caption above or below
+    int ItemOffset = 6;        // between neighbouring items
     int ItemsAreaOffsetHorz = 6;
     int ItemsAreaOffsetVert = 6;
     int RootItemsAreaOffsetHorz = 10;
     int RootItemsAreaOffsetVert = 10;
 };
 
-enum class TdxLayoutLookAndFeelKind { Web, Cx };
+enum class TdxLayoutLookAndFeelKind
+{
+    Web,
+    Cx
+};
 
 // How groups and items of a layout are drawn. Shared by many layouts and
 // referred to, never owned, by the groups and items that take it.

@@ -7,7 +7,12 @@
 class TcxTabSheet;
 
 // Which tabs show a close button.
-enum TcxPCButtonMode { cbmNone, cbmActiveTab, cbmEveryTab };
+enum TcxPCButtonMode
+{
+    cbmNone,
+    cbmActiveTab,
+    cbmEveryTab
+};
 
 // Tabs over pages; a tab's close button frees its sheet.
 class TcxPageControl : public QTabWidget

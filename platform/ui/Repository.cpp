@@ -24,7 +24,8 @@ TcxFormatController& cxFormatController()
 
 QString TcxFormatController::DateFormat() const
 {
-    return UseDelphiDateTimeFormats ? ToQtDateTimeFormat(FormatSettings().ShortDateFormat) : QStringLiteral("yyyy-MM-dd");
+    return UseDelphiDateTimeFormats ? ToQtDateTimeFormat(FormatSettings().ShortDateFormat)
+                                    : QStringLiteral("yyyy-MM-dd");
 }
 
 QString TcxFormatController::TimeFormat() const

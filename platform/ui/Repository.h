@@ -14,10 +14,15 @@ class TcxEditRepositoryTextItem : public TcxEditRepositoryItem
     Q_OBJECT
 public:
     explicit TcxEditRepositoryTextItem(QObject* owner) : TcxEditRepositoryItem(owner) {}
-    bool ReadOnly = false;  // Properties.ReadOnly
+    bool ReadOnly = false; // Properties.ReadOnly
 };
 
-enum TcxCheckBoxNullValueShowingStyle { nssUnchecked, nssInactive, nssGrayedChecked };
+enum TcxCheckBoxNullValueShowingStyle
+{
+    nssUnchecked,
+    nssInactive,
+    nssGrayedChecked
+};
 
 // Settings of a check box editor: the values it stores checked and unchecked.
 class TcxEditRepositoryCheckBoxItem : public TcxEditRepositoryItem
@@ -44,14 +49,29 @@ struct TcxStyle
 class TcxTreeListStyleSheet
 {
 public:
-    enum TSlot {
-        Content, Background, Inactive, Selection, BandBackground, BandHeader, ColumnHeader,
-        ContentEven, ContentOdd, Footer, IncSearch, Indicator, Preview,
-        Navigator, NavigatorInfoPanel, BandContent, HotTrack,
+    enum TSlot
+    {
+        Content,
+        Background,
+        Inactive,
+        Selection,
+        BandBackground,
+        BandHeader,
+        ColumnHeader,
+        ContentEven,
+        ContentOdd,
+        Footer,
+        IncSearch,
+        Indicator,
+        Preview,
+        Navigator,
+        NavigatorInfoPanel,
+        BandContent,
+        HotTrack,
     };
     // The style of a slot; none for a slot the sheet leaves empty.
     const TcxStyle* Style(TSlot slot) const;
-    TcxStyle& Assign(TSlot slot);  // makes the slot's style
+    TcxStyle& Assign(TSlot slot); // makes the slot's style
     int Count() const { return int(FStyles.size()); }
 
 private:

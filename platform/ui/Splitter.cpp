@@ -64,7 +64,8 @@ void TcxSplitter::paintEvent(QPaintEvent*)
         return;
     // The grip: a short raised strip in the middle of the bar.
     const bool across = FAlignSplitter == salLeft || FAlignSplitter == salRight;
-    const QRect grip = across ? QRect(1, height() / 2 - 30, width() - 2, 60) : QRect(width() / 2 - 30, 1, 60, height() - 2);
+    const QRect grip =
+        across ? QRect(1, height() / 2 - 30, width() - 2, 60) : QRect(width() / 2 - 30, 1, 60, height() - 2);
     painter.fillRect(grip, palette().color(QPalette::Mid));
     painter.setPen(palette().color(QPalette::Light));
     painter.drawRect(grip.adjusted(0, 0, -1, -1));

@@ -5,9 +5,22 @@
 #include <QPointer>
 #include <QWidget>
 
-enum TcxSplitterAlign { salBottom, salLeft, salRight, salTop };
+enum TcxSplitterAlign
+{
+    salBottom,
+    salLeft,
+    salRight,
+    salTop
+};
 // How the splitter's grip is drawn.
-enum TcxSplitterHotZoneStyle { hzsNone, hzsMediaPlayer8, hzsMediaPlayer9, hzsSimple, hzsXPTaskBar };
+enum TcxSplitterHotZoneStyle
+{
+    hzsNone,
+    hzsMediaPlayer8,
+    hzsMediaPlayer9,
+    hzsSimple,
+    hzsXPTaskBar
+};
 
 // A bar docked beside a control; dragging it resizes that control, never
 // below MinSize pixels.

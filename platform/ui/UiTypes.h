@@ -7,22 +7,62 @@ class QObject;
 
 // Where an item sits across its group (horizontal) and along it (vertical);
 // "parent managed" follows the group's own default, which is left/top.
-enum TdxLayoutAlignHorz { ahLeft, ahCenter, ahRight, ahClient, ahParentManaged };
-enum TdxLayoutAlignVert { avTop, avCenter, avBottom, avClient, avParentManaged };
+enum TdxLayoutAlignHorz
+{
+    ahLeft,
+    ahCenter,
+    ahRight,
+    ahClient,
+    ahParentManaged
+};
+enum TdxLayoutAlignVert
+{
+    avTop,
+    avCenter,
+    avBottom,
+    avClient,
+    avParentManaged
+};
 
 // Where an item's caption stands beside its control.
-enum TdxCaptionLayout { clLeft, clTop, clRight, clBottom };
+enum TdxCaptionLayout
+{
+    clLeft,
+    clTop,
+    clRight,
+    clBottom
+};
 
-enum TdxLayoutDirection { ldVertical, ldHorizontal, ldTabbed };
+enum TdxLayoutDirection
+{
+    ldVertical,
+    ldHorizontal,
+    ldTabbed
+};
 
 // The drawing kinds of the editor look-and-feel controller.
-enum TcxLookAndFeelKind { lfFlat, lfStandard, lfUltraFlat, lfOffice11 };
+enum TcxLookAndFeelKind
+{
+    lfFlat,
+    lfStandard,
+    lfUltraFlat,
+    lfOffice11
+};
 
 // Window alignment inside a parent, as forms arrange their child controls.
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlign
+{
+    alNone,
+    alTop,
+    alBottom,
+    alLeft,
+    alRight,
+    alClient
+};
 
 // Modal results, numbered as the platform numbers them.
-enum TModalResult : int {
+enum TModalResult : int
+{
     mrNone = 0,
     mrOk = 1,
     mrCancel = 2,

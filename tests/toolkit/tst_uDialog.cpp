@@ -23,7 +23,7 @@ class TScriptedDialog : public TAskConfirmDialog
 {
 public:
     explicit TScriptedDialog(QWidget* owner) : TAskConfirmDialog(owner) {}
-    QList<bool> Answers;  // DoFinish answers, first to last; an empty list throws
+    QList<bool> Answers; // DoFinish answers, first to last; an empty list throws
     QList<bool> EnabledDuringFinish;
     int Finished = 0, Cancelled = 0;
     TevTextEdit* Name = nullptr;
@@ -181,10 +181,17 @@ void TstDialog::askMsgFocusAndCaptions_data()
     QTest::addColumn<QString>("cancelText");
     QTest::addColumn<QString>("finishShown");
     QTest::addColumn<QString>("cancelShown");
-    QTest::newRow("standard captions, cancel focused") << false << "" << "" << Confirm << Cancel;
-    QTest::newRow("standard captions, confirm focused") << true << "" << "" << Confirm << Cancel;
-    QTest::newRow("own captions") << true << "Yes" << "No" << "Yes" << "No";
-    QTest::newRow("own confirm only") << false << "Delete" << "" << "Delete" << Cancel;
+    QTest::newRow("standard captions, cancel focused") << false << ""
+                                                       << "" << Confirm << Cancel;
+    QTest::newRow("standard captions, confirm focused") << true << ""
+                                                        << "" << Confirm << Cancel;
+    QTest::newRow("own captions") << true << "Yes"
+                                  << "No"
+                                  << "Yes"
+                                  << "No";
+    QTest::newRow("own confirm only") << false << "Delete"
+                                      << ""
+                                      << "Delete" << Cancel;
 }
 
 void TstDialog::askMsgFocusAndCaptions()
@@ -208,8 +215,8 @@ void TstDialog::askMsgFocusAndCaptions()
         expected = focusFinish ? static_cast<QWidget*>(dialog->bnFinish) : dialog->bnCancle;
         dialog->reject();
     });
-    QVERIFY(!AskMsg(QStringLiteral("Delete the record?"), focusFinish, QStringLiteral("Question"), finishText,
-                    cancelText));
+    QVERIFY(
+        !AskMsg(QStringLiteral("Delete the record?"), focusFinish, QStringLiteral("Question"), finishText, cancelText));
     QCOMPARE(focused, expected);
     QCOMPARE(finish, finishShown);
     QCOMPARE(cancel, cancelShown);
@@ -291,7 +298,7 @@ void TstDialog::enterAsTab()
     dialog->Name->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), dialog->Name);
     QTest::keyClicks(dialog->Name, QStringLiteral("Ann"));
-    QTRY_VERIFY(!dialog->AcFinish->Enabled());  // typed, not posted: nothing to confirm yet
+    QTRY_VERIFY(!dialog->AcFinish->Enabled()); // typed, not posted: nothing to confirm yet
     QCOMPARE(dialog->Name->EditValue(), QString());
 
     QTest::keyClick(dialog->Name, Qt::Key_Return);
@@ -339,7 +346,7 @@ void TstDialog::enterInOpenDropDownPicks()
     QTRY_VERIFY(!DropDownIsOpen(dialog->Kind));
     QCOMPARE(dialog->Kind->currentText(), QStringLiteral("b"));
     QTest::qWait(0);
-    QCOMPARE(dialog->focusWidget(), dialog->Kind);  // the focus did not move on
+    QCOMPARE(dialog->focusWidget(), dialog->Kind); // the focus did not move on
 }
 
 void TstDialog::hintMessage()

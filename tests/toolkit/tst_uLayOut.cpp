@@ -158,7 +158,7 @@ void TstLayOut::startupSetsFormatsAndSharedObjects()
 void TstLayOut::shutdownFreesAndStartupRemakes()
 {
     TdxLayoutWebLookAndFeel* large = Dialog16LookAndFeel();
-    QCOMPARE(Dialog16LookAndFeel(), large);  // made once
+    QCOMPARE(Dialog16LookAndFeel(), large); // made once
     QVERIFY(BcdCheckBoxItem()->ValueChecked == QVariant(1));
     evXlsNativeFormat = true;
 
@@ -166,11 +166,11 @@ void TstLayOut::shutdownFreesAndStartupRemakes()
     QVERIFY(!evWebLookAndFeel && !evItemLookAndFeel && !evDialog16LookAndFeel && !evBcdCheckBoxItem &&
             !evTreeListStyleSheet && !evReadOnlyStyle && !evLookAndFeelController);
     QVERIFY(!evXlsNativeFormat);
-    ToolkitShutdown();  // a second shutdown finds nothing to free
+    ToolkitShutdown(); // a second shutdown finds nothing to free
 
     ToolkitStartup();
     QVERIFY(evWebLookAndFeel);
-    QVERIFY(!evDialog16LookAndFeel);  // made again only on demand
+    QVERIFY(!evDialog16LookAndFeel); // made again only on demand
 }
 
 void TstLayOut::mainGroupDirection_data()
@@ -278,7 +278,7 @@ void TstLayOut::factorySizes_data()
     QTest::addColumn<bool>("large");
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");  // -1: not fixed by the factory
+    QTest::addColumn<int>("height"); // -1: not fixed by the factory
 
     const QString two = QString::fromUtf16(u"是否");
     QTest::newRow("label 10") << "label" << false << 10 << 86 << -1;
@@ -409,7 +409,7 @@ void TstLayOut::comboLists()
     loaded->LoadComboBox({"x"}, false);
     loaded->LoadComboBox(many, false);
     QCOMPARE(loaded->Properties()->DropDownRows(), 45);
-    QCOMPARE(loaded->count(), 46);  // earlier entries stay
+    QCOMPARE(loaded->count(), 46); // earlier entries stay
     QCOMPARE(loaded->Properties()->DropDownListStyle(), lsFixedList);
 
     TevComboBox* empty = w.Layout->Group()->NewComboBox(avTop, ahLeft, "C", 5);
@@ -426,7 +426,7 @@ void TstLayOut::comboLists()
 
 void TstLayOut::comboClearKey_data()
 {
-    QTest::addColumn<int>("form");  // 0 array with clear, 1 array without, 2 comma text, 3 LoadComboBox with clear
+    QTest::addColumn<int>("form"); // 0 array with clear, 1 array without, 2 comma text, 3 LoadComboBox with clear
     QTest::addColumn<bool>("clears");
     QTest::newRow("array, AllowClear") << 0 << true;
     QTest::newRow("array, no AllowClear") << 1 << false;
@@ -542,7 +542,7 @@ void TstLayOut::buttonWidth_data()
     QTest::addColumn<bool>("large");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    const int created = 75;  // a button's size as created: 75 x 25
+    const int created = 75; // a button's size as created: 75 x 25
     const QString four = QString::fromUtf16(u"開啟檔案");
     const QString six = QString::fromUtf16(u"開啟檔案資料");
     QTest::newRow("&Open standard") << "&Open" << false << std::max(created, 42) << 25;
@@ -578,18 +578,21 @@ void TstLayOut::buttonDisabledWhileItsActionRuns()
     bool enabledInside = true;
     bool secondPressReached = false;
     TevButton* button = nullptr;
-    TevAction* action = w.Layout->NewAction("Open", [&](QObject*) {
-        ++runs;
-        enabledInside = button->isEnabled();
-        // While the modal window shows, a second press must not reach us.
-        WhenModal([&](QWidget* modal) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            secondPressReached = runs > 1;
-            static_cast<QDialog*>(modal)->accept();
-        });
-        QDialog modal(&w.Window);
-        modal.exec();
-    }, nullptr);
+    TevAction* action = w.Layout->NewAction(
+        "Open",
+        [&](QObject*) {
+            ++runs;
+            enabledInside = button->isEnabled();
+            // While the modal window shows, a second press must not reach us.
+            WhenModal([&](QWidget* modal) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                secondPressReached = runs > 1;
+                static_cast<QDialog*>(modal)->accept();
+            });
+            QDialog modal(&w.Window);
+            modal.exec();
+        },
+        nullptr);
     button = w.Layout->Group()->NewButton(action, ahLeft);
     w.Show();
     QTest::mouseClick(button, Qt::LeftButton);
@@ -602,8 +605,8 @@ void TstLayOut::buttonDisabledWhileItsActionRuns()
 void TstLayOut::buttonEnabledAfterItsActionThrows()
 {
     TWindow w;
-    TevAction* action =
-        w.Layout->NewAction("Fail", [](QObject*) { throw Exception(QStringLiteral("failed")); }, nullptr);
+    TevAction* action = w.Layout->NewAction(
+        "Fail", [](QObject*) { throw Exception(QStringLiteral("failed")); }, nullptr);
     TevButton* button = w.Layout->Group()->NewButton(action, ahLeft);
     QVERIFY_THROWS_EXCEPTION(Exception, button->Click());
     QVERIFY(button->isEnabled());
@@ -622,7 +625,8 @@ void TstLayOut::firstDropDownEntryWidensOnce()
     TWindow w;
     int opened = 0;
     TevAction* main = w.Layout->NewAction("Print", nullptr, nullptr);
-    TevAction* extra = w.Layout->NewAction("&Preview", [&](QObject*) { ++opened; }, nullptr);
+    TevAction* extra = w.Layout->NewAction(
+        "&Preview", [&](QObject*) { ++opened; }, nullptr);
     TevButton* button = w.Layout->Group()->NewButton(main, ahLeft);
     const int created = Width(button);
     QVERIFY(!button->DropDownMenu());
@@ -710,7 +714,7 @@ void TstLayOut::splitters()
     splitter->DragBy(-40);
     QTRY_COMPARE(top->height(), 110);
     splitter->DragBy(-200);
-    QTRY_COMPARE(top->height(), 50);  // never below the minimum
+    QTRY_COMPARE(top->height(), 50); // never below the minimum
 
     // The splitter goes with its layout control.
     QPointer<TcxSplitter> watch(splitter);

@@ -64,11 +64,16 @@ void TstUi::endAlignedItemsGoToTheEnd()
     client->SetAlignVert(avClient);
     client->SetAlignHorz(ahClient);
     client->SetControl(new QLineEdit);
+    auto* later = root->CreateItem<TdxLayoutItem>();
+    later->SetAlignVert(avTop);
+    later->SetControl(new QLineEdit);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // Made first, the bottom item still sits below the item filling the rest.
-    QTRY_VERIFY(bottom->Widget()->geometry().top() > client->Widget()->geometry().bottom());
+    // Made first, the bottom item still sits below everything; a top item
+    // made after the filling one keeps its place in order below it.
+    QTRY_VERIFY(later->Widget()->geometry().top() > client->Widget()->geometry().bottom());
+    QVERIFY(bottom->Widget()->geometry().top() > later->Widget()->geometry().bottom());
     QVERIFY(client->Control()->height() > 100);
     QCOMPARE(client->Widget()->width(), root->Widget()->width());
 }
@@ -121,7 +126,8 @@ void TstUi::commaText_data()
     QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\"" << QStringList{"say \"hi\""};
     QTest::newRow("empty entry between commas") << "a,,b" << QStringList{"a", "", "b"};
     QTest::newRow("empty text") << "" << QStringList{};
-    QTest::newRow("chinese") << QString::fromUtf16(u"甲,乙") << QStringList{QString::fromUtf16(u"甲"), QString::fromUtf16(u"乙")};
+    QTest::newRow("chinese") << QString::fromUtf16(u"甲,乙")
+                             << QStringList{QString::fromUtf16(u"甲"), QString::fromUtf16(u"乙")};
 }
 
 void TstUi::commaText()
@@ -139,14 +145,14 @@ void TstUi::clearKeyEmptiesTheCombo()
     list->Properties()->SetDropDownListStyle(lsFixedList);
     combo.SetRepositoryItem(list);
     QCOMPARE(combo.count(), 2);
-    QCOMPARE(combo.currentIndex(), -1);  // a fixed list starts empty
+    QCOMPARE(combo.currentIndex(), -1); // a fixed list starts empty
     combo.setCurrentIndex(1);
 
     QTest::keyClick(&combo, Qt::Key_Backspace);
-    QCOMPARE(combo.currentIndex(), 1);  // no clear key yet
+    QCOMPARE(combo.currentIndex(), 1); // no clear key yet
 
     list->Properties()->SetClearKey(VK_BACK);
-    QCOMPARE(combo.currentIndex(), 1);  // a settings change keeps the value
+    QCOMPARE(combo.currentIndex(), 1); // a settings change keeps the value
     QTest::keyClick(&combo, Qt::Key_Backspace);
     QCOMPARE(combo.currentIndex(), -1);
     QVERIFY(combo.Text().isEmpty());
@@ -164,7 +170,7 @@ void TstUi::actionsUpdateWhenIdle()
     TcxButton button(nullptr);
     button.show();
     QTest::qWait(0);
-    QCOMPARE(updates, 0);  // not linked to any control: never updated
+    QCOMPARE(updates, 0); // not linked to any control: never updated
 
     button.SetAction(&action);
     QTRY_VERIFY(updates > 0);
@@ -198,7 +204,7 @@ void TstUi::clickErrorsReachTheHandler()
     button.SetAction(&action);
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
-    QTest::keyClick(&button, Qt::Key_Return);  // Enter on the focused button clicks it
+    QTest::keyClick(&button, Qt::Key_Return); // Enter on the focused button clicks it
     SetExceptionHandler(previous);
     QCOMPARE(reported, (QStringList{"boom", "boom"}));
 }

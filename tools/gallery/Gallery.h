@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class TevLayoutGroup;
+class TevLayOutControl;
+
+// One gallery window: the same content built twice, in the standard layout
+// on the left and in the large layout on the right.
+struct TGalleryPage
+{
+    QString Name;
+    std::function<void(TevLayOutControl*)> Build;
+};
+
+QList<TGalleryPage> GalleryPages();
+std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page);
+
+// The dialogs, built but not run: name and a maker.
+struct TGalleryDialog
+{
+    QString Name;
+    std::function<std::unique_ptr<QWidget>()> Make;
+};
+QList<TGalleryDialog> GalleryDialogs();
+
+// A window with a button per dialog that runs it modally.
+std::unique_ptr<QWidget> MakeDialogLauncher();
