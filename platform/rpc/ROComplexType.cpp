@@ -2,22 +2,15 @@
 
 #include "platform/rpc/ROException.h"
 
-#include <QHash>
-#include <mutex>
+#include "platform/rpc/RORegistry.h"
 
 void TROComplexType::Assign(const TROComplexType&) {}
 
 namespace {
 
-struct TClassRegistry
+TRORegistry<TROComplexTypeFactory>& Registry()
 {
-    std::mutex Lock;
-    QHash<QString, TROComplexTypeFactory> Classes;
-};
-
-TClassRegistry& Registry()
-{
-    static TClassRegistry registry;
+    static TRORegistry<TROComplexTypeFactory> registry;
     return registry;
 }
 
@@ -25,23 +18,17 @@ TClassRegistry& Registry()
 
 void RegisterROClass(const QString& className, TROComplexTypeFactory factory)
 {
-    std::lock_guard lock(Registry().Lock);
-    Registry().Classes.insert(className, std::move(factory));
+    Registry().Add(className, std::move(factory));
 }
 
 void UnregisterROClass(const QString& className)
 {
-    std::lock_guard lock(Registry().Lock);
-    Registry().Classes.remove(className);
+    Registry().Remove(className);
 }
 
 std::unique_ptr<TROComplexType> CreateROClass(const QString& className)
 {
-    TROComplexTypeFactory factory;
-    {
-        std::lock_guard lock(Registry().Lock);
-        factory = Registry().Classes.value(className);
-    }
+    const TROComplexTypeFactory factory = Registry().Find(className);
     return factory ? factory() : nullptr;
 }
 

@@ -3,23 +3,36 @@
 #include "platform/rpc/ROBinSerializer.h"
 #include "platform/rpc/ROException.h"
 
+#include <limits>
+
 void TRODispatcher::AddMethod(const QString& library, const QString& service, const QString& method,
                               TROMethodHandler handler)
 {
     FLibraries[library][service][method] = std::move(handler);
 }
 
+namespace {
+
+// An answer echoes the request's client id, library, service and method.
+TROWireMessage AnswerTo(const TROWireMessage& request, TROMessageKind kind)
+{
+    TROWireMessage answer;
+    answer.Kind = kind;
+    answer.ClientID = request.ClientID;
+    answer.Library = request.Library;
+    answer.Service = request.Service;
+    answer.Method = request.Method;
+    return answer;
+}
+
+} // namespace
+
 QByteArray TRODispatcher::ExceptionAnswer(const TROWireMessage& request, const QString& className,
                                           const QString& message, const QString& logText) const
 {
     if (FFailureLog)
         FFailureLog({request.ClientID, request.Library, request.Service, request.Method, className, logText});
-    TROWireMessage answer;
-    answer.Kind = TROMessageKind::Exception;
-    answer.ClientID = request.ClientID;
-    answer.Library = request.Library;
-    answer.Service = request.Service;
-    answer.Method = request.Method;
+    TROWireMessage answer = AnswerTo(request, TROMessageKind::Exception);
     answer.ExceptionClass = className;
     answer.ExceptionMessage = message;
     // Without a size limit: the texts are ours and short, and an answer must go out.
@@ -46,12 +59,7 @@ QByteArray TRODispatcher::Dispatch(const QByteArray& requestBytes) const
             throw EROException(
                 QStringLiteral("Unknown method \"%1\" of service \"%2\"").arg(request.Method, request.Service));
 
-        TROWireMessage answer;
-        answer.Kind = TROMessageKind::Response;
-        answer.ClientID = request.ClientID;
-        answer.Library = request.Library;
-        answer.Service = request.Service;
-        answer.Method = request.Method;
+        TROWireMessage answer = AnswerTo(request, TROMessageKind::Response);
         TROBinSerializer params(std::as_const(request.Params));
         TROBinSerializer results(answer.Params);
         TROServerCall call(request, params, results);

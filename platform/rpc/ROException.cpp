@@ -1,7 +1,6 @@
 #include "platform/rpc/ROException.h"
 
-#include <QHash>
-#include <mutex>
+#include "platform/rpc/RORegistry.h"
 
 EROTransportError::EROTransportError(TKind kind, QString url, QString cause, int httpStatus)
     : EROException(QStringLiteral("Request to \"%1\" failed: %2").arg(url, cause)), FKind(kind), FUrl(std::move(url)),
@@ -22,15 +21,9 @@ QString ExceptionClassName(const Exception& error)
 
 namespace {
 
-struct TExceptionRegistry
+TRORegistry<TROExceptionRaiser>& Registry()
 {
-    std::mutex Lock;
-    QHash<QString, TROExceptionRaiser> Classes;
-};
-
-TExceptionRegistry& Registry()
-{
-    static TExceptionRegistry registry;
+    static TRORegistry<TROExceptionRaiser> registry;
     return registry;
 }
 
@@ -38,30 +31,22 @@ TExceptionRegistry& Registry()
 
 void RegisterExceptionClass(const QString& className, TROExceptionRaiser raiser)
 {
-    std::lock_guard lock(Registry().Lock);
-    Registry().Classes.insert(className, std::move(raiser));
+    Registry().Add(className, std::move(raiser));
 }
 
 void UnregisterExceptionClass(const QString& className)
 {
-    std::lock_guard lock(Registry().Lock);
-    Registry().Classes.remove(className);
+    Registry().Remove(className);
 }
 
 bool IsExceptionClassRegistered(const QString& className)
 {
-    std::lock_guard lock(Registry().Lock);
-    return Registry().Classes.contains(className);
+    return bool(Registry().Find(className));
 }
 
 void RaiseRemoteException(const QString& className, const QString& message)
 {
-    TROExceptionRaiser raiser;
-    {
-        std::lock_guard lock(Registry().Lock);
-        raiser = Registry().Classes.value(className);
-    }
-    if (raiser)
+    if (const TROExceptionRaiser raiser = Registry().Find(className))
         raiser(message);
     throw EROException(message);
 }

@@ -3,9 +3,9 @@
 #include "platform/rpc/ROException.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
 
-#include <QHash>
+#include "platform/rpc/RORegistry.h"
+
 #include <QUrl>
-#include <mutex>
 
 TROProxy::TROProxy(TROBinMessage& message, TROTransportChannel& channel) : FMessage(&message), FChannel(&channel) {}
 
@@ -19,15 +19,9 @@ TROProxy::~TROProxy() = default;
 
 namespace {
 
-struct TProxyRegistry
+TRORegistry<TROProxyFactory>& Registry() // by GUID text
 {
-    std::mutex Lock;
-    QHash<QString, TROProxyFactory> Classes; // by GUID text
-};
-
-TProxyRegistry& Registry()
-{
-    static TProxyRegistry registry;
+    static TRORegistry<TROProxyFactory> registry;
     return registry;
 }
 
@@ -35,23 +29,17 @@ TProxyRegistry& Registry()
 
 void RegisterProxyClass(const TGUID& interfaceId, TROProxyFactory factory)
 {
-    std::lock_guard lock(Registry().Lock);
-    Registry().Classes.insert(GUIDToString(interfaceId), std::move(factory));
+    Registry().Add(GUIDToString(interfaceId), std::move(factory));
 }
 
 void UnregisterProxyClass(const TGUID& interfaceId)
 {
-    std::lock_guard lock(Registry().Lock);
-    Registry().Classes.remove(GUIDToString(interfaceId));
+    Registry().Remove(GUIDToString(interfaceId));
 }
 
 std::shared_ptr<TROProxy> CreateProxy(const TGUID& interfaceId, TROBinMessage& message, TROTransportChannel& channel)
 {
-    TROProxyFactory factory;
-    {
-        std::lock_guard lock(Registry().Lock);
-        factory = Registry().Classes.value(GUIDToString(interfaceId));
-    }
+    const TROProxyFactory factory = Registry().Find(GUIDToString(interfaceId));
     return factory ? factory(message, channel) : nullptr;
 }
 
