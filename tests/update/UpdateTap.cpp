@@ -5,6 +5,7 @@
 #include "platform/rpc/ROBinSerializer.h"
 #include "platform/rpc/RODispatcher.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QMutexLocker>
 #include <httplib.h>
@@ -39,7 +40,8 @@ TUpdateCall Decode(const QByteArray& request)
 
 TUpdateTap::TUpdateTap(THandler handler) : FHandler(std::move(handler)), FServer(std::make_unique<httplib::Server>())
 {
-    const std::string pattern = QString::fromLatin1(UpdateEndpointPath).replace(u'.', QLatin1String("\\.")).toStdString();
+    const std::string pattern =
+        QString::fromLatin1(UpdateEndpointPath).replace(u'.', QLatin1String("\\.")).toStdString();
     FServer->Post(pattern, [this](const httplib::Request& req, httplib::Response& res) {
         const QByteArray body(req.body.data(), qsizetype(req.body.size()));
         const TUpdateCall call = Decode(body);
@@ -60,7 +62,10 @@ TUpdateTap::TUpdateTap(THandler handler) : FHandler(std::move(handler)), FServer
     });
     FPort = FServer->bind_to_any_port("127.0.0.1");
     FThread = std::thread([this] { FServer->listen_after_bind(); });
-    FServer->wait_until_ready();
+    // Requests before the loop runs would wait in the listen queue anyway; this
+    // only keeps a test from racing the thread's start.
+    while (FPort > 0 && !FServer->is_running())
+        std::this_thread::yield();
 }
 
 TUpdateTap::~TUpdateTap()

@@ -18,7 +18,7 @@ struct TUpdateCall
 {
     QString Method;
     QString FileName;
-    QString Version;   // UpdateCheck
+    QString Version;      // UpdateCheck
     qint32 StartPos = -1; // UpdateChunk
     qint32 Count = -1;    // UpdateChunk
 };

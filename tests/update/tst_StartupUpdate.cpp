@@ -198,7 +198,8 @@ void TestStartupUpdate::startupHandsOverWhenOutOfDate()
 void TestStartupUpdate::startupServerDownShowsMessageOnce()
 {
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort());
-    const QString message = QStringLiteral("message ") + QString(StartupUpdateErrorMessage).replace(u'\n', QLatin1String("\\n"));
+    const QString message =
+        QStringLiteral("message ") + QString(StartupUpdateErrorMessage).replace(u'\n', QLatin1String("\\n"));
     QCOMPARE(RunProbe(base, {QStringLiteral("startup")}), (QStringList{message, QStringLiteral("result false")}));
 }
 
@@ -243,8 +244,7 @@ void TestStartupUpdate::cardLibraries()
         return ReadAll(requests.contains(QStringLiteral("UpdateChunk ") + name) ? offered : local);
     };
     QVERIFY(ReadAll(InFolder(QStringLiteral("HiSecure.dll"))) == expected("HiSecure.dll", offeredSecure, hiSecure));
-    QVERIFY(ReadAll(InFolder(QStringLiteral("HiCOSPKCS11.dll"))) ==
-            expected("HiCOSPKCS11.dll", offeredPkcs, pkcs11));
+    QVERIFY(ReadAll(InFolder(QStringLiteral("HiCOSPKCS11.dll"))) == expected("HiCOSPKCS11.dll", offeredPkcs, pkcs11));
 }
 
 void TestStartupUpdate::selfUpdateRoundTrip()
@@ -288,12 +288,18 @@ void TestStartupUpdate::updaterFailureKeepsOldLauncher_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("server down") << "server down" << "127.0.0.1";
-    QTest::newRow("launcher not offered") << "not offered" << "not offered";
-    QTest::newRow("launcher still running") << "running" << "still running";
-    QTest::newRow("not an update endpoint") << "bad endpoint" << "not an update endpoint";
-    QTest::newRow("name with a folder") << "bad name" << "not a bare file name";
-    QTest::newRow("still out of date after the update") << "still newer" << "still offers a newer";
+    QTest::newRow("server down") << "server down"
+                                 << "127.0.0.1";
+    QTest::newRow("launcher not offered") << "not offered"
+                                          << "not offered";
+    QTest::newRow("launcher still running") << "running"
+                                            << "still running";
+    QTest::newRow("not an update endpoint") << "bad endpoint"
+                                            << "not an update endpoint";
+    QTest::newRow("name with a folder") << "bad name"
+                                        << "not a bare file name";
+    QTest::newRow("still out of date after the update") << "still newer"
+                                                        << "still offers a newer";
 }
 
 void TestStartupUpdate::updaterFailureKeepsOldLauncher()
@@ -316,12 +322,12 @@ void TestStartupUpdate::updaterFailureKeepsOldLauncher()
         // A service that always says newer would send the updater and the
         // launcher round for ever. It serves the old launcher again.
         const QByteArray newer = ReadAll(QStringLiteral(VELMORA_OLD_LAUNCHER));
-        tap = std::make_unique<TUpdateTap>(TUpdateTap::Scripted(
-            {.Check = true, .Size = qint32(newer.size()), .Chunk = [newer](qint32 start) {
-                 const QByteArray piece = newer.mid(start, 102400);
-                 const qint32 next = start + qint32(piece.size());
-                 return std::pair{piece, next >= newer.size() ? 0 : next};
-             }}));
+        tap = std::make_unique<TUpdateTap>(
+            TUpdateTap::Scripted({.Check = true, .Size = qint32(newer.size()), .Chunk = [newer](qint32 start) {
+                                      const QByteArray piece = newer.mid(start, 102400);
+                                      const qint32 next = start + qint32(piece.size());
+                                      return std::pair{piece, next >= newer.size() ? 0 : next};
+                                  }}));
         base = tap->BaseUrl();
     }
     if (failure == u"running") {

@@ -52,7 +52,8 @@ QByteArray ReadAll(const QString& path)
 class TEnvSetting
 {
 public:
-    TEnvSetting(const char* name, const QByteArray& value) : FName(name), FOld(qgetenv(name)), FWasSet(qEnvironmentVariableIsSet(name))
+    TEnvSetting(const char* name, const QByteArray& value)
+        : FName(name), FOld(qgetenv(name)), FWasSet(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, value);
     }
@@ -151,23 +152,27 @@ void TestUpdateDownload::brokenServiceEndsWithError_data()
     QTest::addColumn<TChunkScript>("chunk");
     QTest::addColumn<qint64>("limit");
     const QByteArray piece(UpdateChunkSize, 'x');
-    QTest::newRow("StartPos stays put")
-        << TChunkScript([piece](qint32 start) { return std::pair{piece, start == 0 ? UpdateChunkSize : start}; })
-        << qint64(-1);
-    QTest::newRow("StartPos goes back")
-        << TChunkScript([piece](qint32 start) { return std::pair{piece, start == 0 ? UpdateChunkSize : 1}; })
-        << qint64(-1);
-    QTest::newRow("empty pieces that move on")
-        << TChunkScript([](qint32 start) { return std::pair{QByteArray(), start + 1}; }) << qint64(-1);
-    QTest::newRow("StartPos skips ahead")
-        << TChunkScript([](qint32 start) { return std::pair{QByteArray(100, 'x'), start + 200}; }) << qint64(-1);
-    QTest::newRow("never ends, past the setting")
-        << TChunkScript([piece](qint32 start) { return std::pair{piece, start + UpdateChunkSize}; }) << qint64(-1);
-    QTest::newRow("more than announced")
-        << TChunkScript([piece](qint32 start) { return std::pair{piece, start + UpdateChunkSize}; })
-        << qint64(250000);
-    QTest::newRow("one piece over the size")
-        << TChunkScript([](qint32) { return std::pair{QByteArray(2000, 'x'), 0}; }) << qint64(1000);
+    QTest::newRow("StartPos stays put") << TChunkScript([piece](qint32 start) {
+        return std::pair{piece, start == 0 ? UpdateChunkSize : start};
+    }) << qint64(-1);
+    QTest::newRow("StartPos goes back") << TChunkScript([piece](qint32 start) {
+        return std::pair{piece, start == 0 ? UpdateChunkSize : 1};
+    }) << qint64(-1);
+    QTest::newRow("empty pieces that move on") << TChunkScript([](qint32 start) {
+        return std::pair{QByteArray(), start + 1};
+    }) << qint64(-1);
+    QTest::newRow("StartPos skips ahead") << TChunkScript([](qint32 start) {
+        return std::pair{QByteArray(100, 'x'), start + 200};
+    }) << qint64(-1);
+    QTest::newRow("never ends, past the setting") << TChunkScript([piece](qint32 start) {
+        return std::pair{piece, start + UpdateChunkSize};
+    }) << qint64(-1);
+    QTest::newRow("more than announced") << TChunkScript([piece](qint32 start) {
+        return std::pair{piece, start + UpdateChunkSize};
+    }) << qint64(250000);
+    QTest::newRow("one piece over the size") << TChunkScript([](qint32) {
+        return std::pair{QByteArray(2000, 'x'), 0};
+    }) << qint64(1000);
 }
 
 void TestUpdateDownload::brokenServiceEndsWithError()

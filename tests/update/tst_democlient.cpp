@@ -47,9 +47,12 @@ void TestDemoClient::reportsSession_data()
     QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("line");
     for (const char* program : {"TAVOSafeCln.exe", "TAVOCAMCln.EXE", "TAVOCDMCln.EXE", "TAVOCBMCln.EXE"})
-        QTest::newRow(program) << program << "login" << "user 王小明";
+        QTest::newRow(program) << program << "login"
+                               << "user 王小明";
     QTest::newRow("unknown session") << "TAVOCAMCln.EXE" << NewGuidText() << "not valid";
-    QTest::newRow("not a session identifier") << "TAVOCAMCln.EXE" << "nonsense" << "not valid";
+    QTest::newRow("not a session identifier") << "TAVOCAMCln.EXE"
+                                              << "nonsense"
+                                              << "not valid";
 }
 
 void TestDemoClient::reportsSession()

@@ -155,7 +155,8 @@ void TestAutoUpdate::progressFollowsPieces_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<QList<qint32>>("startPositions");
     QTest::addColumn<QList<int>>("barValues");
-    QTest::newRow("three pieces") << 250000 << QList<qint32>{0, 102400, 204800} << QList<int>{102400, 204800, 250000, 0};
+    QTest::newRow("three pieces") << 250000 << QList<qint32>{0, 102400, 204800}
+                                  << QList<int>{102400, 204800, 250000, 0};
     QTest::newRow("StartPos 0 at once") << 1000 << QList<qint32>{0} << QList<int>{1000, 0};
 }
 
@@ -197,8 +198,8 @@ void TestAutoUpdate::progressFollowsPieces()
     QCOMPARE(watch.FormColour, QColor(255, 251, 240));
     QVERIFY(watch.Flags & Qt::WindowStaysOnTopHint);
     QVERIFY(watch.Flags & Qt::CustomizeWindowHint);
-    QVERIFY(!(watch.Flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                             Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)));
+    QVERIFY(!(watch.Flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                             Qt::WindowSystemMenuHint)));
     const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
     QVERIFY2((watch.FormCentre - screenCentre).manhattanLength() <= 2, "the window is not centred");
 
@@ -263,8 +264,8 @@ void TestAutoUpdate::sizeZeroWritesNothing()
 
     TAutoUpdateProgress(tap.BaseUrl()).CheckUpdate(target);
 
-    QCOMPARE(tap.Methods(), (QStringList{QStringLiteral("UpdateCheck TAVOCBMCln.EXE"),
-                                         QStringLiteral("UpdateSize TAVOCBMCln.EXE")}));
+    QCOMPARE(tap.Methods(),
+             (QStringList{QStringLiteral("UpdateCheck TAVOCBMCln.EXE"), QStringLiteral("UpdateSize TAVOCBMCln.EXE")}));
     QCOMPARE(ReadAll(target), QByteArray("old client"));
     QVERIFY(shown.Captions.contains(TAutoUpdateProgress::FormCaption));
     QCOMPARE(ProgressForm(), nullptr);
@@ -297,8 +298,9 @@ void TestAutoUpdate::failureKeepsOldFile()
             return call.StartPos == 102400 ? QByteArray() : pass(call, request);
         };
     else if (failure == u"oversized")
-        handler = TUpdateTap::Scripted(
-            {.Size = 1000, .Chunk = [](qint32) { return std::pair{QByteArray(102400, 'x'), 0}; }});
+        handler = TUpdateTap::Scripted({.Size = 1000, .Chunk = [](qint32) {
+                                            return std::pair{QByteArray(102400, 'x'), 0};
+                                        }});
     TUpdateTap tap(handler);
     const QByteArray key = failure == u"bad signature" ? TUpdateSigningKey::Generate().PublicKeyHex().toLatin1() : "";
     qputenv("VELMORA_UPDATE_KEY", key);
@@ -310,8 +312,7 @@ void TestAutoUpdate::failureKeepsOldFile()
         QVERIFY(QFileInfo(target).isDir());
     else
         QCOMPARE(ReadAll(target), QByteArray("old client"));
-    QCOMPARE(QDir(FDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{name});
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
     QCOMPARE(ProgressForm(), nullptr);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }

@@ -32,20 +32,48 @@ void TestFileVersion::isNewerVersion_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("outcome"); // "true", "false", or the error raised
-    QTest::newRow("equal") << "7.0.7.0" << "7.0.7.0" << "false";
-    QTest::newRow("build higher") << "7.0.7.0" << "7.0.6.9" << "true";
-    QTest::newRow("numbers not texts") << "7.0.7.0" << "7.0.10.0" << "false";
-    QTest::newRow("five-digit build") << "3.0.1.41495" << "3.0.1.9999" << "true";
-    QTest::newRow("against empty") << "7.0.7.0" << "" << "true";
-    QTest::newRow("both empty") << "" << "" << "false";
-    QTest::newRow("decided at the second part") << "1.2" << "1.3" << "false";
-    QTest::newRow("fifth part only") << "1.0.0.0.5" << "1.0.0.0" << "true";
-    QTest::newRow("written differently") << "1.0.0.01" << "1.0.0.1" << "true";
-    QTest::newRow("A has no third part") << "1.2" << "1.2.0.0" << "EListError";
-    QTest::newRow("A has no first part") << "" << "1.0.0.0" << "EListError";
-    QTest::newRow("not a decimal part") << "1.x.0.0" << "1.0.0.0" << "EConvertError";
-    QTest::newRow("empty part") << "1..0.0" << "1.0.0.0" << "EConvertError";
-    QTest::newRow("B has no fourth part") << "1.0.0.1" << "1.0.0" << "EListError";
+    QTest::newRow("equal") << "7.0.7.0"
+                           << "7.0.7.0"
+                           << "false";
+    QTest::newRow("build higher") << "7.0.7.0"
+                                  << "7.0.6.9"
+                                  << "true";
+    QTest::newRow("numbers not texts") << "7.0.7.0"
+                                       << "7.0.10.0"
+                                       << "false";
+    QTest::newRow("five-digit build") << "3.0.1.41495"
+                                      << "3.0.1.9999"
+                                      << "true";
+    QTest::newRow("against empty") << "7.0.7.0"
+                                   << ""
+                                   << "true";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "false";
+    QTest::newRow("decided at the second part") << "1.2"
+                                                << "1.3"
+                                                << "false";
+    QTest::newRow("fifth part only") << "1.0.0.0.5"
+                                     << "1.0.0.0"
+                                     << "true";
+    QTest::newRow("written differently") << "1.0.0.01"
+                                         << "1.0.0.1"
+                                         << "true";
+    QTest::newRow("A has no third part") << "1.2"
+                                         << "1.2.0.0"
+                                         << "EListError";
+    QTest::newRow("A has no first part") << ""
+                                         << "1.0.0.0"
+                                         << "EListError";
+    QTest::newRow("not a decimal part") << "1.x.0.0"
+                                        << "1.0.0.0"
+                                        << "EConvertError";
+    QTest::newRow("empty part") << "1..0.0"
+                                << "1.0.0.0"
+                                << "EConvertError";
+    QTest::newRow("B has no fourth part") << "1.0.0.1"
+                                          << "1.0.0"
+                                          << "EListError";
 }
 
 void TestFileVersion::isNewerVersion()
@@ -109,8 +137,9 @@ void TestFileVersion::toolPrintsVersions()
     QVERIFY(QFile::copy(PeFixture(QStringLiteral("fixture.dll")), folder.filePath(QStringLiteral("HiSecure.dll"))));
     QProcess tool;
     tool.setWorkingDirectory(folder.path());
-    tool.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-fileversion"),
-               {QStringLiteral("HiSecure.dll"), PeFixture(QStringLiteral("fixture.exe")), QStringLiteral("missing.dll")});
+    tool.start(
+        QStringLiteral(VELMORA_BIN_DIR "/velmora-fileversion"),
+        {QStringLiteral("HiSecure.dll"), PeFixture(QStringLiteral("fixture.exe")), QStringLiteral("missing.dll")});
     QVERIFY(tool.waitForFinished(10000));
     QCOMPARE(tool.exitCode(), 0);
     const QString expected = QStringLiteral("HiSecure.dll\t7.0.7.0\n%1\t3.0.1.41495\nmissing.dll\t\n")

@@ -34,7 +34,8 @@ int main(int argc, char* argv[])
         if (!modal || !modal->isVisible())
             return;
         const auto* text = modal->findChild<QPlainTextEdit*>();
-        Print(QStringLiteral("message ") + (text ? text->toPlainText() : QString()).replace(u'\n', QLatin1String("\\n")));
+        Print(QStringLiteral("message ") +
+              (text ? text->toPlainText() : QString()).replace(u'\n', QLatin1String("\\n")));
         modal->close();
     });
     dialogs.start(20);

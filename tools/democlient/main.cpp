@@ -1,0 +1,6 @@
+#include "tools/democlient/DemoClient.h"
+
+int main(int argc, char* argv[])
+{
+    return RunDemoClient(argc, argv);
+}

@@ -1,0 +1,40 @@
+// velmora-signer --key <private key PEM> <folder>
+//     writes "<file>.sig", the Ed25519 signature of the file, beside every file
+//     of the folder.
+// velmora-signer --key <private key PEM> --public-key
+//     prints the public key in the form of the VELMORA_UPDATE_KEY setting.
+//
+// The private key stays outside the repository and the update folder; make one
+// with "openssl genpkey -algorithm ed25519 -out <file>".
+#include "update/UpdateDownload.h"
+#include "update/UpdateSigning.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const qsizetype keyAt = args.indexOf(QStringLiteral("--key"));
+    if (keyAt < 0 || keyAt + 1 >= args.size() || args.size() != 3) {
+        std::fprintf(stderr, "usage: velmora-signer --key <private key PEM> (<folder> | --public-key)\n");
+        return 2;
+    }
+    QStringList rest = args;
+    rest.remove(keyAt, 2);
+    try {
+        const TUpdateSigningKey key = TUpdateSigningKey::FromPemFile(args.at(keyAt + 1));
+        if (rest.first() == u"--public-key") {
+            std::printf("%s\n", qPrintable(key.PublicKeyHex()));
+            return 0;
+        }
+        for (const QString& name : SignUpdateFolder(key, rest.first()))
+            std::printf("signed %s\n", qPrintable(name));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora-signer: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The release side of signed updates: an Ed25519 private key that signs the
+// files put into the update folder. Only the signer and the tests use it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+typedef struct evp_pkey_st EVP_PKEY;
+
+class TUpdateSigningKey
+{
+public:
+    // A new key pair (for tests).
+    static TUpdateSigningKey Generate();
+    // A PEM private key file; raises EUpdateError when it holds no Ed25519 key.
+    static TUpdateSigningKey FromPemFile(const QString& path);
+
+    QByteArray PublicKey() const;     // 32 raw bytes
+    QString PublicKeyHex() const;     // the form of the VELMORA_UPDATE_KEY setting
+    QByteArray PrivateKeyPem() const; // for handing a generated key to a program
+    QByteArray Sign(const QByteArray& content) const;
+
+private:
+    struct TFree
+    {
+        void operator()(EVP_PKEY* key) const;
+    };
+    explicit TUpdateSigningKey(EVP_PKEY* key) : FKey(key) {}
+    std::unique_ptr<EVP_PKEY, TFree> FKey;
+};
+
+// Writes "<file>.sig" beside every regular file of the folder that is not a
+// signature itself; returns the names of the files signed. Raises EUpdateError
+// when a file cannot be read or a signature cannot be written.
+QStringList SignUpdateFolder(const TUpdateSigningKey& key, const QString& folder);
