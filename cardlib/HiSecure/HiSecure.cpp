@@ -8,6 +8,7 @@
 #include "cardlib/HiSecure/Pkcs11Module.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <openssl/x509.h>

@@ -316,7 +316,8 @@ void TstUCDC2::libraryFailures()
     // A failed read still lets go of the certificate and the card.
     const QStringList calls = card.Calls();
     QCOMPARE(calls.contains(u"LogoutToken"_qs), opened);
-    QCOMPARE(calls.filter(u"GetSignatureCert"_qs).isEmpty() || calls.contains(u"FreeCert cert"_qs), true);
+    QVERIFY2(calls.filter(u"GetSignatureCert"_qs).isEmpty() || calls.contains(u"FreeCert cert"_qs),
+             "a certificate handed out was not freed");
 }
 
 void TstUCDC2::checkValid_data()
