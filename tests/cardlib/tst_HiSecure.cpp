@@ -78,11 +78,11 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool LoadCert(const TTokenSpec& spec, TCert& cert, QString& error)
+bool LoadCert(const TTokenOptions& options, TCert& cert, QString& error)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cert.der"));
-    if (!TTokenFixture::MakeCertificate(spec, path, &error))
+    if (!TTokenFixture::MakeCertificate(options, path, &error))
         return false;
     const QByteArray der = ReadAll(path);
     return Lib.DER2Cert(reinterpret_cast<const uint8_t*>(der.constData()), uint32_t(der.size()), &cert.Handle) == HS_OK;

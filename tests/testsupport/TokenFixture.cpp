@@ -64,7 +64,7 @@ void Restore(const char* name, bool had, const QByteArray& value)
 
 } // namespace
 
-QStringList TTokenSpec::Arguments() const
+QStringList TTokenOptions::Arguments() const
 {
     QStringList arguments;
     auto add = [&](const char* option, const QString& value) {
@@ -85,7 +85,7 @@ QStringList TTokenSpec::Arguments() const
     return arguments;
 }
 
-TTokenFixture::TTokenFixture(TTokenSpec spec) : FSpec(std::move(spec)) {}
+TTokenFixture::TTokenFixture(TTokenOptions options) : FOptions(std::move(options)) {}
 
 TTokenFixture::~TTokenFixture()
 {
@@ -121,7 +121,7 @@ bool TTokenFixture::Make()
         FError = QStringLiteral("SoftHSM2 is not installed (scripts/install-deps.sh installs it)");
         return false;
     }
-    const QString source = TemplateFor(FSpec.Arguments(), &FError);
+    const QString source = TemplateFor(FOptions.Arguments(), &FError);
     if (source.isEmpty())
         return false;
     if (!FDir.isValid() || !CopyTree(source, FDir.path())) {
@@ -155,10 +155,11 @@ void TTokenFixture::RemoveCard()
     QDir().mkpath(tokens.path());
 }
 
-bool TTokenFixture::MakeCertificate(const TTokenSpec& spec, const QString& derPath, QString* error)
+bool TTokenFixture::MakeCertificate(const TTokenOptions& options, const QString& derPath, QString* error)
 {
     QTemporaryDir work;
-    if (!RunScript(QStringList{QStringLiteral("--dir"), work.path(), QStringLiteral("--cert-only")} + spec.Arguments(),
+    if (!RunScript(QStringList{QStringLiteral("--dir"), work.path(), QStringLiteral("--cert-only")} +
+                       options.Arguments(),
                    error))
         return false;
     QFile::remove(derPath);

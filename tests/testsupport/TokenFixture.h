@@ -8,7 +8,7 @@
 // What goes on a software card; every field maps to an option of
 // scripts/make-test-token.sh (empty: the script's default, none for the
 // identifier attributes). Times are UTC, "YYYYMMDDHHMMSSZ".
-struct TTokenSpec
+struct TTokenOptions
 {
     QString Subject{};     // "/C=TW/CN=王小明/serialNumber=..." in certificate order
     QString SubjectType{}; // dotted subject-type identifier; "none" leaves the extension out
@@ -30,7 +30,7 @@ struct TTokenSpec
 //   QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
 //   ... the card code now reaches this token through HiCOSPKCS11.dll ...
 //
-// Make() builds the token once per process and spec with the script, copies
+// Make() builds the token once per process and options with the script, copies
 // it into a temporary folder of this fixture (milliseconds), and points the
 // process at it: SOFTHSM2_CONF names the copy's configuration and
 // VELMORA_PKCS11_MODULE names SoftHSM2's module, so the forwarding module
@@ -45,7 +45,7 @@ struct TTokenSpec
 class TTokenFixture
 {
 public:
-    explicit TTokenFixture(TTokenSpec spec = {});
+    explicit TTokenFixture(TTokenOptions options = {});
     ~TTokenFixture();
     TTokenFixture(const TTokenFixture&) = delete;
     TTokenFixture& operator=(const TTokenFixture&) = delete;
@@ -65,10 +65,10 @@ public:
     void RemoveCard();
 
     // Only the certificate, as DER in the file given (no token is made).
-    static bool MakeCertificate(const TTokenSpec& spec, const QString& derPath, QString* error = nullptr);
+    static bool MakeCertificate(const TTokenOptions& options, const QString& derPath, QString* error = nullptr);
 
 private:
-    TTokenSpec FSpec;
+    TTokenOptions FOptions;
     QTemporaryDir FDir;
     QString FError{};
     QByteArray FOldConf, FOldModule;
