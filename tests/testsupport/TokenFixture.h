@@ -30,7 +30,7 @@ struct TTokenOptions
 //   QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
 //   ... the card code now reaches this token through HiCOSPKCS11.dll ...
 //
-// Make() builds the token once per process and options with the script, copies
+// Make() builds the token with the script once per process for each set of options, copies
 // it into a temporary folder of this fixture (milliseconds), and points the
 // process at it: SOFTHSM2_CONF names the copy's configuration and
 // VELMORA_PKCS11_MODULE names SoftHSM2's module, so the forwarding module
