@@ -103,7 +103,9 @@ TLogo::TLogo(QWidget* AForm) : f(AForm)
     i05 = new TPictureControl(f);
     ShowLoginPicture(false);
     connect(i05, &TPictureControl::MouseDown, this, &TLogo::LoginDown);
-    Layout();
+    // Placed now as well, for a window that is already shown and will see no
+    // further resize.
+    FormResize();
 }
 
 TLogo::~TLogo()
