@@ -108,12 +108,13 @@ std::unique_ptr<QWidget> TAutoUpdateProgress::CreateUpdateForm()
     palette.setColor(QPalette::Window, QColor(255, 251, 240));
     form->setPalette(palette);
     form->setAutoFillBackground(true);
+    form->show();
+    // Centred with its frame, which is known once the window is shown.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = form->frameGeometry();
         frame.moveCenter(screen->geometry().center());
         form->move(frame.topLeft());
     }
-    form->show();
     form->repaint();
     return form;
 }
@@ -121,6 +122,8 @@ std::unique_ptr<QWidget> TAutoUpdateProgress::CreateUpdateForm()
 TevProgressBar* TAutoUpdateProgress::CreateUpdateBar(QWidget* form)
 {
     auto* bar = new TevProgressBar(form);
+    // A progress bar keeps its own height unless told to fill.
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bar);
@@ -136,6 +139,8 @@ TevProgressBar* TAutoUpdateProgress::CreateUpdateBar(QWidget* form)
     bar->setFormat(QStringLiteral("%p%"));
     bar->setTextVisible(false);
     bar->show();
+    // The window is already on screen: place the bar now, not on the next event round.
+    layout->activate();
     return bar;
 }
 

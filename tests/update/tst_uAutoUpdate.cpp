@@ -80,6 +80,7 @@ struct TProgressWatch
     QPoint FormCentre;
     bool FixedSize = false;
     bool BarFillsForm = false;
+    QString BarPlace;
     int BarMaximum = 0;
     bool TextVisible = false;
     int TextPoints = 0;
@@ -103,6 +104,13 @@ struct TProgressWatch
             if (!bar)
                 return;
             BarFillsForm = bar->geometry() == form->rect();
+            BarPlace = QStringLiteral("bar %1,%2 %3x%4 in %5x%6")
+                           .arg(bar->x())
+                           .arg(bar->y())
+                           .arg(bar->width())
+                           .arg(bar->height())
+                           .arg(form->width())
+                           .arg(form->height());
             BarMaximum = bar->maximum();
             TextVisible = bar->isTextVisible();
             TextPoints = bar->font().pointSize();
@@ -191,7 +199,7 @@ void TestAutoUpdate::progressFollowsPieces()
     QCOMPARE(watch.BarMaximum, size);
     QVERIFY(watch.TextVisible);
     QCOMPARE(watch.TextPoints, 30);
-    QVERIFY(watch.BarFillsForm);
+    QVERIFY2(watch.BarFillsForm, qPrintable(watch.BarPlace));
     QVERIFY(watch.WaitCursor);
     QCOMPARE(watch.FormSize, QSize(400, 100));
     QVERIFY(watch.FixedSize);
@@ -201,7 +209,12 @@ void TestAutoUpdate::progressFollowsPieces()
     QVERIFY(!(watch.Flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                              Qt::WindowSystemMenuHint)));
     const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
-    QVERIFY2((watch.FormCentre - screenCentre).manhattanLength() <= 2, "the window is not centred");
+    QVERIFY2((watch.FormCentre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("centre %1,%2 on a screen centred at %3,%4")
+                            .arg(watch.FormCentre.x())
+                            .arg(watch.FormCentre.y())
+                            .arg(screenCentre.x())
+                            .arg(screenCentre.y())));
 
     // Full: sky blue at the left, blue at the right, the percentage in red.
     const QImage& full = watch.Full;
