@@ -1,6 +1,7 @@
 #include "launcher/LauncherParts.h"
 
 #include "contracts/RegisterContracts.h"
+#include "update/uAutoUpdate.h"
 
 #include <QMainWindow>
 
@@ -21,8 +22,7 @@ TLauncherParts DefaultLauncherParts()
 {
     TLauncherParts parts;
     parts.Registrations = {RegisterContracts};
-    // Until the start-up self-update lands: nothing to update, go on.
-    parts.StartupUpdate = [](const QString&) { return true; };
+    parts.StartupUpdate = StartupUpdate;
     parts.NewMainForm = NewStandInMainForm;
     return parts;
 }
