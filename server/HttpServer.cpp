@@ -44,6 +44,9 @@ THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatche
     httplib::Server& server = FImpl->Server;
     const int threads = qMax(1, settings.Threads);
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // Without it a small answer waits for the client's delayed acknowledgement
+    // (headers and body go out in separate writes): about 40 ms a call.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(5);
     server.set_payload_max_length(size_t(settings.MaxMessageSize > 0 ? settings.MaxMessageSize : login.MaxMessageSize()));

@@ -3,13 +3,17 @@
 #include "platform/rpc/ROException.h"
 #include "platform/rtl/AnsiText.h"
 
+#include <cstring>
 #include <limits>
 
 namespace {
 
 TROJson Bytes(const QByteArray& bytes)
 {
-    return TROJson::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    std::vector<std::uint8_t> copy(size_t(bytes.size()));
+    if (!bytes.isEmpty())
+        memcpy(copy.data(), bytes.constData(), copy.size());
+    return TROJson::binary(std::move(copy));
 }
 
 QByteArray FromBytes(const TROJson& value)

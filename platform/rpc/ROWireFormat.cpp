@@ -48,6 +48,22 @@ private:
     bool FTooDeep = false;
 };
 
+class TByteArrayOutput : public nlohmann::detail::output_adapter_protocol<char>
+{
+public:
+    explicit TByteArrayOutput(QByteArray& out) : FOut(out) {}
+    void write_character(char c) override { FOut.append(c); }
+    void write_characters(const char* s, std::size_t length) override { FOut.append(s, qsizetype(length)); }
+
+private:
+    QByteArray& FOut;
+};
+
+void AppendCbor(QByteArray& out, const TROJson& value)
+{
+    nlohmann::detail::binary_writer<TROJson, char>(std::make_shared<TByteArrayOutput>(out)).write_cbor(value);
+}
+
 [[noreturn]] void Malformed(const QString& what)
 {
     throw EROMessageError(QStringLiteral("Malformed message: %1").arg(what));
@@ -97,22 +113,27 @@ QString WireKindName(TROMessageKind kind)
 
 QByteArray EncodeWireMessage(const TROWireMessage& message, qint64 maxSize)
 {
+    // The map is written item by item, so the parameters (a file piece, say)
+    // go straight from the message into the bytes without a copy of the tree.
     const QByteArray id = GUIDToBytes(message.ClientID);
-    TROJson map = TROJson::object();
-    map["v"] = WireFormatVersion;
-    map["kind"] = WireKindName(message.Kind).toStdString();
-    map["clientId"] = TROJson::binary(std::vector<std::uint8_t>(id.begin(), id.end()));
-    map["library"] = message.Library.toStdString();
-    map["service"] = message.Service.toStdString();
-    map["method"] = message.Method.toStdString();
-    map["params"] = message.Params;
-    if (message.Kind == TROMessageKind::Exception) {
-        map["class"] = message.ExceptionClass.toStdString();
-        map["message"] = message.ExceptionMessage.toStdString();
+    const bool exception = message.Kind == TROMessageKind::Exception;
+    QByteArray bytes;
+    bytes.append(char(0xA0 + (exception ? 9 : 7))); // a map of that many pairs
+    const auto item = [&bytes](const char* key, const TROJson& value) {
+        AppendCbor(bytes, key);
+        AppendCbor(bytes, value);
+    };
+    item("v", WireFormatVersion);
+    item("kind", WireKindName(message.Kind).toStdString());
+    item("clientId", TROJson::binary(std::vector<std::uint8_t>(id.begin(), id.end())));
+    item("library", message.Library.toStdString());
+    item("service", message.Service.toStdString());
+    item("method", message.Method.toStdString());
+    item("params", message.Params);
+    if (exception) {
+        item("class", message.ExceptionClass.toStdString());
+        item("message", message.ExceptionMessage.toStdString());
     }
-    std::string encoded;
-    TROJson::to_cbor(map, encoded);
-    QByteArray bytes(encoded.data(), qsizetype(encoded.size()));
     if (bytes.size() > maxSize)
         throw EROMessageError(
             QStringLiteral("Message of %1 bytes exceeds the limit of %2 bytes").arg(bytes.size()).arg(maxSize));

@@ -68,6 +68,32 @@ void BM_DecodeUserInfoAnswer(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeUserInfoAnswer);
 
+// One UpdateChunk answer of 102400 bytes, the piece size the update client asks for.
+void BM_CodeChunkAnswer(benchmark::State& state)
+{
+    TROWireMessage m;
+    m.Kind = TROMessageKind::Response;
+    m.Library = QStringLiteral("UpdateLibrary");
+    m.Service = QStringLiteral("UpdateService");
+    m.Method = QStringLiteral("UpdateChunk");
+    TROBinSerializer out(m.Params);
+    out.WriteBinary(QStringLiteral("Result"), QByteArray(102400, 'x'));
+    out.WriteInteger(QStringLiteral("StartPos"), 102400);
+    const QByteArray bytes = EncodeWireMessage(m);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            benchmark::DoNotOptimize(EncodeWireMessage(m));
+        } else {
+            const TROWireMessage back = DecodeWireMessage(bytes);
+            QByteArray piece;
+            TROBinSerializer(back.Params).ReadBinary(QStringLiteral("Result"), piece);
+            benchmark::DoNotOptimize(piece);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_CodeChunkAnswer)->ArgName("decode")->Arg(0)->Arg(1);
+
 // Every client thread has its own message, channel and proxy, as every launcher does.
 void BM_GetNotes(benchmark::State& state)
 {
@@ -86,6 +112,7 @@ void BM_UpdateChunk50MB(benchmark::State& state)
     TROBinMessage message;
     TROWinInetHTTPChannel channel;
     channel.SetTargetURL(UpdateEndpoint(Server->BaseUrl()));
+    message.SetUseCompression(state.range(1) != 0);
     const auto update = CoUpdateService::Create(message, channel);
     for (auto _ : state) {
         qint64 total = 0;
@@ -98,7 +125,12 @@ void BM_UpdateChunk50MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * qint64(BigFileSize));
 }
-BENCHMARK(BM_UpdateChunk50MB)->Arg(102400)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateChunk50MB)
+    ->ArgNames({"count", "compression"})
+    ->Args({102400, 1})
+    ->Args({102400, 0})
+    ->Args({1024 * 1024, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainGet50MB(benchmark::State& state)
 {

@@ -40,7 +40,7 @@ QString TServerFixture::ServerLog() const
 
 bool TServerFixture::IsRunning() const
 {
-    return FPort > 0 && const_cast<TTestProcess&>(FServer).Process().state() == QProcess::Running;
+    return FPort > 0 && FServer.Process().state() == QProcess::Running;
 }
 
 QString TServerFixture::Admin(const QString& command, const QStringList& arguments, bool* ok)

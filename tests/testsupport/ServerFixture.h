@@ -80,7 +80,7 @@ private:
     bool MakeStore();
 
     QTemporaryDir FDir;
-    TTestProcess FServer;
+    mutable TTestProcess FServer; // its state is read by IsRunning()
     int FPort = 0;
     bool FStoreMade = false;
     QStringList FServeArguments;
