@@ -39,9 +39,7 @@ void BringWindowForward(QWidget* window)
         popup->raise();
 }
 
-TOneInst::TOneInst(QObject* parent) : QObject(parent)
-{
-}
+TOneInst::TOneInst(QObject* parent) : QObject(parent) {}
 
 bool TOneInst::Check()
 {

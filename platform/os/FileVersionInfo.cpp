@@ -13,8 +13,7 @@ class TBytes
 public:
     TBytes(const QByteArray& bytes, bool bigEndian = false)
         : FData(reinterpret_cast<const uchar*>(bytes.constData())), FSize(quint64(bytes.size())), FBig(bigEndian)
-    {
-    }
+    {}
     quint64 Size() const { return FSize; }
     void SetBigEndian(bool big) { FBig = big; }
     bool Has(quint64 offset, quint64 length) const { return offset <= FSize && length <= FSize - offset; }
@@ -131,8 +130,8 @@ std::optional<TFileVersion> FixedFileVersion(const TBytes& b, quint64 block, qui
     if (value + kFixedFileInfoSize > length)
         return std::nullopt;
     quint64 signature = 0, ms = 0, ls = 0;
-    if (!b.U32(block + value, signature) || signature != kFixedFileInfoSignature || !b.U32(block + value + 8, ms)
-        || !b.U32(block + value + 12, ls))
+    if (!b.U32(block + value, signature) || signature != kFixedFileInfoSignature || !b.U32(block + value + 8, ms) ||
+        !b.U32(block + value + 12, ls))
         return std::nullopt;
     return TFileVersion{quint16(ms >> 16), quint16(ms), quint16(ls >> 16), quint16(ls)};
 }
@@ -231,8 +230,8 @@ std::optional<TFileVersion> FindVersionNote(const TBytes& b, quint64 offset, qui
         const quint64 desc = AlignUp(name + nameSize, alignment);
         if (desc > size || descSize > size - desc)
             return std::nullopt;
-        if (type == kNoteTypeVersion && nameSize == sizeof kNoteOwner && descSize == 8
-            && std::memcmp(b.At(offset + name), kNoteOwner, sizeof kNoteOwner) == 0) {
+        if (type == kNoteTypeVersion && nameSize == sizeof kNoteOwner && descSize == 8 &&
+            std::memcmp(b.At(offset + name), kNoteOwner, sizeof kNoteOwner) == 0) {
             TFileVersion version{};
             for (int i = 0; i < 4; ++i) {
                 quint64 part = 0;

@@ -16,13 +16,13 @@ public:
     ~TInstanceGuard() override;
 
     // True when this copy is the only one: the lock is taken and held until
-    // this object is destroyed, and activation requests are listened for (a
-    // failure of that channel is not fatal). False when another copy holds it
-    // or the lock cannot be made.
+    // this object is destroyed, and activation requests are listened for on
+    // the application's event loop (a failure of that channel is not fatal).
+    // False when another copy holds it or the lock cannot be made.
     bool TryAcquire();
 
     // From a second copy: ask the holder to bring its window forward. True when
-    // the holder answered within the time-out.
+    // the holder answered within the time-out. Blocks; needs no event loop.
     bool RequestActivation(int timeoutMs = 2000);
 
     // The lock and socket names used for an instance name (per user and session).

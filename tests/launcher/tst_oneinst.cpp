@@ -39,8 +39,8 @@ public:
     // Ends by itself, successfully, without a window of its own.
     bool EndsQuietly()
     {
-        return FProcess.waitForFinished(20000) && FProcess.exitStatus() == QProcess::NormalExit
-            && FProcess.exitCode() == 0 && !Output().contains(kShown);
+        return FProcess.waitForFinished(20000) && FProcess.exitStatus() == QProcess::NormalExit &&
+               FProcess.exitCode() == 0 && !Output().contains(kShown);
     }
 
     static inline const QString kShown = QStringLiteral("main window shown");
@@ -99,12 +99,18 @@ void TestOneInst::defaultTitle_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
-    QTest::newRow("program") << "/opt/velmora/TAVOLoginCln.exe" << "Tavologincln";
-    QTest::newRow("several dots") << "TAVOLoginCln.old.exe" << "Tavologincln";
-    QTest::newRow("first character kept") << "tAVOSafeCln.exe" << "tavosafecln";
-    QTest::newRow("no extension") << "UPDATECLN" << "Updatecln";
-    QTest::newRow("wide characters") << "消防Ab.exe" << "消防ab";
-    QTest::newRow("dot first") << ".hidden" << "";
+    QTest::newRow("program") << "/opt/velmora/TAVOLoginCln.exe"
+                             << "Tavologincln";
+    QTest::newRow("several dots") << "TAVOLoginCln.old.exe"
+                                  << "Tavologincln";
+    QTest::newRow("first character kept") << "tAVOSafeCln.exe"
+                                          << "tavosafecln";
+    QTest::newRow("no extension") << "UPDATECLN"
+                                  << "Updatecln";
+    QTest::newRow("wide characters") << "消防Ab.exe"
+                                     << "消防ab";
+    QTest::newRow("dot first") << ".hidden"
+                               << "";
     QTest::newRow("cut to 260") << QString(300, u'A') << QString(u'A') + QString(259, u'a');
 }
 

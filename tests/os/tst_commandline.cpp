@@ -31,8 +31,8 @@ void TestCommandLine::split_data()
     QTest::newRow("escaped quote") << "a\\\"b" << QStringList{"a\"b"};
     QTest::newRow("even backslashes then quote") << "a\\\\\"b c\"" << QStringList{"a\\b c"};
     QTest::newRow("odd backslashes then quote") << "a\\\\\\\"b" << QStringList{"a\\\"b"};
-    QTest::newRow("quoted folder with final backslash") << "\"C:\\Program Files\\\\\" y"
-                                                       << QStringList{"C:\\Program Files\\", "y"};
+    QTest::newRow("quoted folder with final backslash")
+        << "\"C:\\Program Files\\\\\" y" << QStringList{"C:\\Program Files\\", "y"};
     QTest::newRow("wide characters") << "中文 \"參 數\"" << QStringList{"中文", "參 數"};
 }
 

@@ -77,24 +77,26 @@ QByteArray MakeElf(bool is64, bool bigEndian, bool withSections, bool withSegmen
     const quint64 noteOffset = quint64(headerSize) + (withSegments ? segmentSize : 0);
     const quint64 sectionTable = withSections ? noteOffset + quint64(note.size()) : 0;
 
-    out += QByteArray("\x7F" "ELF", 4);
+    out += QByteArray("\x7F"
+                      "ELF",
+                      4);
     out += char(is64 ? 2 : 1);
     out += char(bigEndian ? 2 : 1);
     out += char(1);
     out += QByteArray(9, '\0');
-    put(3, 2);                         // e_type: shared object
-    put(is64 ? 62 : 3, 2);             // e_machine
-    put(1, 4);                         // e_version
-    put(0, word);                      // e_entry
-    put(segmentTable, word);           // e_phoff
-    put(sectionTable, word);           // e_shoff
-    put(0, 4);                         // e_flags
-    put(quint64(headerSize), 2);       // e_ehsize
-    put(quint64(segmentSize), 2);      // e_phentsize
-    put(withSegments ? 1 : 0, 2);      // e_phnum
-    put(quint64(sectionSize), 2);      // e_shentsize
-    put(withSections ? 2 : 0, 2);      // e_shnum
-    put(0, 2);                         // e_shstrndx
+    put(3, 2);                    // e_type: shared object
+    put(is64 ? 62 : 3, 2);        // e_machine
+    put(1, 4);                    // e_version
+    put(0, word);                 // e_entry
+    put(segmentTable, word);      // e_phoff
+    put(sectionTable, word);      // e_shoff
+    put(0, 4);                    // e_flags
+    put(quint64(headerSize), 2);  // e_ehsize
+    put(quint64(segmentSize), 2); // e_phentsize
+    put(withSegments ? 1 : 0, 2); // e_phnum
+    put(quint64(sectionSize), 2); // e_shentsize
+    put(withSections ? 2 : 0, 2); // e_shnum
+    put(0, 2);                    // e_shstrndx
     if (withSegments) {
         put(4, 4); // PT_NOTE
         if (is64) {
@@ -160,8 +162,8 @@ void TestFileVersionInfo::files_data()
     QTest::newRow("PE32 resource library") << PeFixture(QStringLiteral("fixture32.dll")) << "7.0.7.0";
     QTest::newRow("PE without version") << PeFixture(QStringLiteral("plain.exe")) << "";
     QTest::newRow("stamped ELF library") << QStringLiteral(VELMORA_STAMPED_FIXTURE) << "2.5.65535.7";
-    QTest::newRow("stamped ELF program")
-        << QStringLiteral(VELMORA_BIN_DIR "/velmora-fileversion") << QStringLiteral(VELMORA_PROJECT_VERSION);
+    QTest::newRow("stamped ELF program") << QStringLiteral(VELMORA_BIN_DIR "/velmora-fileversion")
+                                         << QStringLiteral(VELMORA_PROJECT_VERSION);
     QTest::newRow("unstamped ELF program") << QCoreApplication::applicationFilePath() << "";
     QTest::newRow("text file") << QStringLiteral(VELMORA_TEST_DATA_DIR "/CMakeLists.txt") << "";
     QTest::newRow("missing file") << QStringLiteral(VELMORA_TEST_DATA_DIR "/no-such-file.dll") << "";
@@ -191,8 +193,10 @@ void TestFileVersionInfo::elfLayouts_data()
     for (const bool is64 : {false, true}) {
         for (const bool big : {false, true}) {
             const QString name = QStringLiteral("%1-bit %2").arg(is64 ? 64 : 32).arg(big ? "big" : "little");
-            QTest::newRow(qPrintable(name + " section")) << is64 << big << true << false << velmora << 1 << "1.2.513.65535";
-            QTest::newRow(qPrintable(name + " segment")) << is64 << big << false << true << velmora << 1 << "1.2.513.65535";
+            QTest::newRow(qPrintable(name + " section"))
+                << is64 << big << true << false << velmora << 1 << "1.2.513.65535";
+            QTest::newRow(qPrintable(name + " segment"))
+                << is64 << big << false << true << velmora << 1 << "1.2.513.65535";
         }
     }
     QTest::newRow("other owner") << true << false << true << true << QByteArray("GNU") << 1 << "";
@@ -209,7 +213,8 @@ void TestFileVersionInfo::elfLayouts()
     QFETCH(QByteArray, owner);
     QFETCH(int, type);
     QFETCH(QString, expected);
-    const QByteArray elf = MakeElf(is64, bigEndian, withSections, withSegments, owner, quint32(type), {1, 2, 513, 65535});
+    const QByteArray elf =
+        MakeElf(is64, bigEndian, withSections, withSegments, owner, quint32(type), {1, 2, 513, 65535});
     QCOMPARE(Text(ReadExact(elf.constData(), elf.size())), expected);
 }
 
@@ -232,8 +237,8 @@ void TestFileVersionInfo::truncatedCopies()
     QVERIFY(whole);
     // Every cut in the headers, and every cut around the version data; a
     // sample of cuts elsewhere.
-    const qsizetype versionAt = qMax<qsizetype>(
-        bytes.indexOf(QByteArray("V\0S\0_\0V\0E\0R", 11)), bytes.indexOf(QByteArray("Velmora\0", 8)));
+    const qsizetype versionAt =
+        qMax<qsizetype>(bytes.indexOf(QByteArray("V\0S\0_\0V\0E\0R", 11)), bytes.indexOf(QByteArray("Velmora\0", 8)));
     QVERIFY(versionAt > 0);
     int answered = 0;
     for (qsizetype size = 0; size < bytes.size(); ++size) {
@@ -264,8 +269,8 @@ void TestFileVersionInfo::bitFlippedCopies()
     QFETCH(QString, path);
     const QByteArray bytes = ReadAll(path);
     QVERIFY(ReadFileVersionFromBytes(bytes));
-    const qsizetype versionAt = qMax<qsizetype>(
-        bytes.indexOf(QByteArray("V\0S\0_\0V\0E\0R", 11)), bytes.indexOf(QByteArray("Velmora\0", 8)));
+    const qsizetype versionAt =
+        qMax<qsizetype>(bytes.indexOf(QByteArray("V\0S\0_\0V\0E\0R", 11)), bytes.indexOf(QByteArray("Velmora\0", 8)));
     QRandomGenerator random(20240601); // fixed: a failure can be replayed
     const qsizetype headerSpan = qMin<qsizetype>(bytes.size(), 1024);
     const qsizetype resourceStart = qMax<qsizetype>(0, versionAt - 1024);
@@ -275,8 +280,8 @@ void TestFileVersionInfo::bitFlippedCopies()
         copy = bytes;
         const int flips = 1 + random.bounded(8);
         for (int i = 0; i < flips; ++i) {
-            const qsizetype at = random.bounded(2) ? random.bounded(headerSpan)
-                                                   : resourceStart + random.bounded(resourceSpan);
+            const qsizetype at =
+                random.bounded(2) ? random.bounded(headerSpan) : resourceStart + random.bounded(resourceSpan);
             copy[at] = char(copy[at] ^ (1 << random.bounded(8)));
         }
         ReadExact(copy.constData(), copy.size());
@@ -300,7 +305,8 @@ void TestFileVersionInfo::hostileCounts()
     // A PE resource root whose subdirectory entries point back at the root.
     QByteArray pe = ReadAll(PeFixture(QStringLiteral("fixture32.dll")));
     QVERIFY(ReadFileVersionFromBytes(pe));
-    const qsizetype root = pe.indexOf(QByteArray("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\x10\0\0\0", 20)); // RT_VERSION only
+    const qsizetype root =
+        pe.indexOf(QByteArray("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\x10\0\0\0", 20)); // RT_VERSION only
     QVERIFY2(root > 0, "resource root not found");
     qToLittleEndian<quint32>(0x80000000u, pe.data() + root + 16 + 4); // type -> root itself
     QCOMPARE(Text(ReadExact(pe.constData(), pe.size())), QString());

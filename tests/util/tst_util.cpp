@@ -37,15 +37,26 @@ void TestUtil::removeChars_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty text") << "" << "-{}" << "";
-    QTest::newRow("only members") << "{-}--}" << "-{}" << "";
-    QTest::newRow("GUID text") << "{0A1B2C3D-0000-4000-8000-00000000ABCD}" << "-{}"
-                               << "0A1B2C3D000040008000" "00000000ABCD";
-    QTest::newRow("ideographs kept") << "中-文{" << "-{" << "中文";
+    QTest::newRow("empty text") << ""
+                                << "-{}"
+                                << "";
+    QTest::newRow("only members") << "{-}--}"
+                                  << "-{}"
+                                  << "";
+    QTest::newRow("GUID text") << "{0A1B2C3D-0000-4000-8000-00000000ABCD}"
+                               << "-{}"
+                               << "0A1B2C3D000040008000"
+                                  "00000000ABCD";
+    QTest::newRow("ideographs kept") << "中-文{"
+                                     << "-{"
+                                     << "中文";
     // Only codes up to 255 can be members: U+012D shares its low byte with "-".
-    QTest::newRow("code above 255 kept") << QStringView(u"a\u012Db-").toString() << "-" << QStringView(u"a\u012Db").toString();
+    QTest::newRow("code above 255 kept") << QStringView(u"a\u012Db-").toString() << "-"
+                                         << QStringView(u"a\u012Db").toString();
     QTest::newRow("code 255 removable") << QStringView(u"x\u00FFy").toString() << QString(QChar(0xFF)) << "xy";
-    QTest::newRow("empty set") << "a-b" << "" << "a-b";
+    QTest::newRow("empty set") << "a-b"
+                               << ""
+                               << "a-b";
 }
 
 void TestUtil::removeChars()
@@ -71,7 +82,8 @@ void TestUtil::removeCharsLeavesSharedCopies()
 
 void TestUtil::guidTextsAndNames()
 {
-    const QRegularExpression textForm(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    const QRegularExpression textForm(
+        QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
     const QRegularExpression nameForm(QStringLiteral("^[0-9A-F]{32}$"));
     QSet<QString> names;
     for (int i = 0; i < 200; ++i) {
@@ -153,8 +165,8 @@ void TestUtil::shellRunPassesArguments_data()
     QTest::newRow("session GUID") << "{0A1B2C3D-0000-4000-8000-00000000ABCD}"
                                   << QStringList{"{0A1B2C3D-0000-4000-8000-00000000ABCD}"};
     QTest::newRow("none") << "" << QStringList();
-    QTest::newRow("quoted, escaped, wide") << "\"a b\" c\\\"d 中文 $HOME;ls `x`"
-                                           << QStringList{"a b", "c\"d", "中文", "$HOME;ls", "`x`"};
+    QTest::newRow("quoted, escaped, wide")
+        << "\"a b\" c\\\"d 中文 $HOME;ls `x`" << QStringList{"a b", "c\"d", "中文", "$HOME;ls", "`x`"};
 }
 
 // The started program gets the Windows-rule arguments, no shell sees them, and

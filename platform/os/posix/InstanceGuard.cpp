@@ -41,10 +41,7 @@ public:
     TFd& operator=(const TFd&) = delete;
     int Get() const { return FFd; }
     int Release() { return std::exchange(FFd, -1); }
-    void Reset(int fd)
-    {
-        TFd old(std::exchange(FFd, fd));
-    }
+    void Reset(int fd) { TFd old(std::exchange(FFd, fd)); }
 
 private:
     int FFd = -1;
@@ -52,9 +49,11 @@ private:
 
 bool IsPrivateFolder(const QByteArray& path)
 {
-    struct stat st{};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 077) == 0;
+    struct stat st
+    {
+    };
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
 }
 
 // The user's runtime folder, which the system makes private to the user and
@@ -116,8 +115,7 @@ struct TInstanceGuard::TImpl
 
 TInstanceGuard::TInstanceGuard(const QString& instanceName, QObject* parent)
     : QObject(parent), FName(instanceName), FImpl(std::make_unique<TImpl>())
-{
-}
+{}
 
 TInstanceGuard::~TInstanceGuard()
 {
