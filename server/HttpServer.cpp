@@ -13,11 +13,23 @@ namespace {
 
 // Small answers are not worth the work of compressing.
 constexpr qsizetype MinCompressSize = 1024;
+// Large answers are mostly file pieces, often compressed already: a sample
+// tells whether the whole is worth the work (on such data gzip costs more
+// time than the transfer it saves).
+constexpr qsizetype SampleSize = 16 * 1024;
+
+bool WorthCompressing(const QByteArray& message)
+{
+    if (message.size() <= 4 * SampleSize)
+        return true;
+    const QByteArray sample = GzipCompress(message.left(SampleSize));
+    return !sample.isEmpty() && sample.size() < SampleSize * 9 / 10;
+}
 
 void Answer(const httplib::Request& req, httplib::Response& res, const QByteArray& message)
 {
     if (message.size() >= MinCompressSize &&
-        AcceptsGzip(QString::fromStdString(req.get_header_value("Accept-Encoding")))) {
+        AcceptsGzip(QString::fromStdString(req.get_header_value("Accept-Encoding"))) && WorthCompressing(message)) {
         const QByteArray packed = GzipCompress(message);
         if (!packed.isEmpty() && packed.size() < message.size()) {
             res.set_header("Content-Encoding", "gzip");
@@ -47,7 +59,7 @@ THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatche
     // Without it a small answer waits for the client's delayed acknowledgement
     // (headers and body go out in separate writes): about 40 ms a call.
     server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(1000);
+    server.set_keep_alive_max_count(100); // then the connection yields its worker to waiting clients
     server.set_keep_alive_timeout(5);
     server.set_payload_max_length(size_t(settings.MaxMessageSize > 0 ? settings.MaxMessageSize : login.MaxMessageSize()));
 
