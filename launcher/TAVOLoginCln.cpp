@@ -4,6 +4,7 @@
 #include "launcher/LauncherLog.h"
 #include "launcher/OneInst.h"
 #include "platform/os/Process.h"
+#include "platform/ui/Application.h"
 
 #include <QApplication>
 #include <QFont>
@@ -46,8 +47,15 @@ int RunLauncher(int& argc, char** argv, const TLauncherParts& parts)
 
     // 7. The main window.
     std::unique_ptr<QWidget> mainForm = parts.NewMainForm();
+    // A start-up check made while the window was built may have ended the
+    // program: the window stays hidden and the loop never starts.
+    if (ApplicationTerminated()) {
+        qCDebug(lcLauncher) << "ended while the main window was built";
+        return 0;
+    }
     oneInst.SetMainWindow(mainForm.get());
-    mainForm->show();
+    if (ApplicationShowMainForm())
+        mainForm->show();
     qCDebug(lcLauncher) << "main window shown:" << mainForm->windowTitle();
 
     // 8. and 9. The message loop, then the end.

@@ -192,6 +192,9 @@ QList<TCommand> Commands()
                                          QStringLiteral("file"));
     static const QCommandLineOption version({QStringLiteral("version")}, QStringLiteral("The service version number."),
                                             QStringLiteral("number"));
+    static const QCommandLineOption seconds({QStringLiteral("seconds")},
+                                            QStringLiteral("Seconds added to the server's clock (may be negative)."),
+                                            QStringLiteral("number"));
     static const QCommandLineOption listen({QStringLiteral("listen")},
                                            QStringLiteral("Address and port (default 127.0.0.1:8211; port 0: any "
                                                           "free port, printed on standard output)."),
@@ -281,6 +284,19 @@ QList<TCommand> Commands()
              if (!ok)
                  throw EUsage(QStringLiteral("\"%1\" is not a number").arg(p.value(version)));
              TStore(p.value(StoreOption)).SetServiceVersion(number);
+             return 0;
+         }},
+        {"clock-offset-set", "Shift the clock that SysDate answers.",
+         [](QCommandLineParser& p) {
+             p.addOption(StoreOption);
+             p.addOption(seconds);
+         },
+         [](const QCommandLineParser& p) {
+             bool ok = false;
+             const double number = Required(p, seconds).toDouble(&ok);
+             if (!ok)
+                 throw EUsage(QStringLiteral("\"%1\" is not a number").arg(p.value(seconds)));
+             TStore(p.value(StoreOption)).SetClockOffsetSeconds(number);
              return 0;
          }},
         {"sessions", "List the login sessions.", storeOnly,

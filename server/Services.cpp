@@ -127,8 +127,8 @@ void AddVersionSupportService(TRODispatcher& dispatcher, TStore& store)
     dispatcher.AddMethod(library, service, QStringLiteral("SupportVersion"), [&store](TROServerCall& call) {
         call.Results().WriteDouble(QStringLiteral("Result"), store.ServiceVersion());
     });
-    dispatcher.AddMethod(library, service, QStringLiteral("SysDate"), [](TROServerCall& call) {
-        call.Results().WriteDateTime(QStringLiteral("Result"), Now());
+    dispatcher.AddMethod(library, service, QStringLiteral("SysDate"), [&store](TROServerCall& call) {
+        call.Results().WriteDateTime(QStringLiteral("Result"), Now() + store.ClockOffsetSeconds() / 86400.0);
     });
 }
 

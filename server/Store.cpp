@@ -302,3 +302,18 @@ void TStore::SetServiceVersion(double version)
     s.Bind(1, version);
     s.Step();
 }
+
+double TStore::ClockOffsetSeconds()
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "SELECT value FROM settings WHERE name = 'clock_offset_seconds'");
+    return s.Step() ? s.Double(0) : 0.0;
+}
+
+void TStore::SetClockOffsetSeconds(double seconds)
+{
+    std::lock_guard lock(FLock);
+    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO settings (name, value) VALUES ('clock_offset_seconds', ?1)");
+    s.Bind(1, seconds);
+    s.Step();
+}

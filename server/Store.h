@@ -28,7 +28,7 @@ struct TStoredSession
 };
 
 // The server's one SQLite file: users, login sessions (kept across restarts),
-// the notices text and the service version. Safe to use from several threads;
+// the notices text, the service version and the clock offset. Safe to use from several threads;
 // every statement binds its values. Failures raise Exception.
 class TStore
 {
@@ -57,6 +57,10 @@ public:
     void SetNotes(const QString& notes);
     double ServiceVersion();
     void SetServiceVersion(double version);
+    // Seconds added to the time SysDate answers (default 0): lets a test or
+    // demo server disagree with the workstation's clock.
+    double ClockOffsetSeconds();
+    void SetClockOffsetSeconds(double seconds);
 
 private:
     struct TDatabase;

@@ -27,6 +27,18 @@ QString CurrentMessage()
     }
 }
 
+struct TApplicationRun
+{
+    bool Terminated = false;
+    bool ShowMainForm = true;
+};
+
+TApplicationRun& Run()
+{
+    static TApplicationRun run;
+    return run;
+}
+
 } // namespace
 
 TExceptionHandler SetExceptionHandler(TExceptionHandler handler)
@@ -52,6 +64,35 @@ void ShowPlainMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
+}
+
+void TerminateApplication()
+{
+    Run().Terminated = true;
+    // Qt's quit closes the windows and leaves every running loop, the modal
+    // ones included; outside the main loop it does nothing, so the flag above
+    // is what the main block looks at.
+    QCoreApplication::quit();
+}
+
+bool ApplicationTerminated()
+{
+    return Run().Terminated;
+}
+
+bool ApplicationShowMainForm()
+{
+    return Run().ShowMainForm;
+}
+
+void SetApplicationShowMainForm(bool value)
+{
+    Run().ShowMainForm = value;
+}
+
+void ResetApplicationRun()
+{
+    Run() = TApplicationRun{};
 }
 
 QReadWriteLock& GlobalNameSpace()

@@ -31,5 +31,17 @@ QString ApplicationTitle();
 // The platform's plain message box: one OK button, captioned with the title.
 void ShowPlainMessage(const QString& text);
 
+// The application's terminate request. While the message loop runs it ends
+// the loop, closing the windows first (an open modal message too); asked
+// before the loop starts, the main block does not start it.
+void TerminateApplication();
+bool ApplicationTerminated();
+// Whether the main block shows the main window it made; a start-up check
+// that ends the program turns it off.
+bool ApplicationShowMainForm();
+void SetApplicationShowMainForm(bool value);
+// Both back to their start: a new run in the same process (tests).
+void ResetApplicationRun();
+
 // Held for writing while a form is built without a stored description.
 QReadWriteLock& GlobalNameSpace();
