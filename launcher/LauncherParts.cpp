@@ -1,28 +1,47 @@
 #include "launcher/LauncherParts.h"
 
 #include "contracts/RegisterContracts.h"
+#include "launcher/uMain.h"
+#include "toolkit/uLayOutShared.h"
 #include "update/uAutoUpdate.h"
 
-#include <QMainWindow>
+#include <QCoreApplication>
 
 namespace {
 
-// Until the main window module lands: an empty main window with its caption.
-std::unique_ptr<QWidget> NewStandInMainForm()
+// The toolkit's shared objects live until the application object goes, after
+// every window; the contracts' registrations go last, in reverse module order.
+void RegisterContractsModule()
 {
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(QStringLiteral("Velmora"));
-    window->resize(640, 480);
-    return window;
+    RegisterContracts();
+    qAddPostRoutine(UnregisterContracts);
+}
+
+void RegisterToolkitModule()
+{
+    ToolkitStartup();
+    qAddPostRoutine(ToolkitShutdown);
 }
 
 } // namespace
 
+TMainFormParts DefaultMainFormParts()
+{
+    TMainFormParts parts;
+    // Until the card login lands: no login is possible.
+    parts.LoginWithCard = [] { return false; };
+    parts.UpdateFromServer = UpdateFromServer;
+    // Until the version watch lands: nothing watches the server.
+    parts.NewVersionSupport = [](TMainForm*, const QString&) {};
+    return parts;
+}
+
 TLauncherParts DefaultLauncherParts()
 {
     TLauncherParts parts;
-    parts.Registrations = {RegisterContracts};
-    parts.StartupUpdate = StartupUpdate;
-    parts.NewMainForm = NewStandInMainForm;
+    parts.Registrations = {RegisterContractsModule, RegisterToolkitModule};
+    // Until the start-up self-update lands: nothing to update, go on.
+    parts.StartupUpdate = [](const QString&) { return true; };
+    parts.NewMainForm = [] { return std::make_unique<TMainForm>(DefaultMainFormParts()); };
     return parts;
 }

@@ -21,3 +21,7 @@ struct TLauncherParts
 
 // The parts this build starts with.
 TLauncherParts DefaultLauncherParts();
+
+struct TMainFormParts;
+// What this build's main window reaches in the other modules.
+TMainFormParts DefaultMainFormParts();
