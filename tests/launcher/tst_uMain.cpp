@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "update/uAutoUpdate.h"
 
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -77,6 +78,8 @@ private slots:
     void sessionIdentifiers();
     void runClient_data();
     void runClient();
+    void runClientWithRealUpdate_data();
+    void runClientWithRealUpdate();
     void screenEventErrorsReachReport_data();
     void screenEventErrorsReachReport();
     void logOut_data();
@@ -85,7 +88,8 @@ private slots:
 
 private:
     TMainFormParts Parts();
-    std::unique_ptr<TMainForm> NewForm();
+    std::unique_ptr<TMainForm> NewForm() { return NewForm(Parts()); }
+    std::unique_ptr<TMainForm> NewForm(TMainFormParts parts);
     bool AddUser(const QString& rights);
     QStringList ServerSessions();
     void LogIn(TMainForm& form);
@@ -131,10 +135,10 @@ TMainFormParts TestMainForm::Parts()
     return parts;
 }
 
-std::unique_ptr<TMainForm> TestMainForm::NewForm()
+std::unique_ptr<TMainForm> TestMainForm::NewForm(TMainFormParts parts)
 {
     qputenv("VELMORA_SERVER_URL", FServer->BaseUrl().toUtf8());
-    return std::make_unique<TMainForm>(Parts());
+    return std::make_unique<TMainForm>(std::move(parts));
 }
 
 bool TestMainForm::AddUser(const QString& rights)
@@ -450,6 +454,43 @@ void TestMainForm::runClient()
     else
         QVERIFY(!QFile::exists(ClientFolderFile(QStringLiteral("client.args"))));
     QVERIFY(FReports.isEmpty());
+}
+
+void TestMainForm::runClientWithRealUpdate_data()
+{
+    QTest::addColumn<bool>("serverUp");
+    QTest::newRow("fetched, then started") << true;
+    QTest::newRow("update fails: the old copy is not started") << false;
+}
+
+// The update client the launcher ships with, fetching the client from the
+// server's update folder into the program folder.
+void TestMainForm::runClientWithRealUpdate()
+{
+    QFETCH(bool, serverUp);
+    QVERIFY(!FServer->CopyToUpdateDir(QStringLiteral(VELMORA_CLIENT_RECORD), SafeClient).isEmpty());
+    if (!serverUp)
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_CLIENT_RECORD), ClientFolderFile(SafeClient)));
+    TMainFormParts parts = Parts();
+    parts.UpdateFromServer = UpdateFromServer;
+    auto form = NewForm(std::move(parts));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (!serverUp)
+        FServer->Stop();
+
+    bool raised = false;
+    try {
+        form->RunClient(SafeClient);
+    } catch (const Exception&) {
+        raised = true;
+    }
+    QCOMPARE(raised, !serverUp);
+    QCOMPARE(form->isMinimized(), serverUp);
+    if (serverUp)
+        QTRY_COMPARE_WITH_TIMEOUT(ClientArguments(), QStringList{GUIDToString(form->LoginMessage.ClientID())}, 10000);
+    else
+        QVERIFY(!QFile::exists(ClientFolderFile(QStringLiteral("client.args"))));
 }
 
 void TestMainForm::screenEventErrorsReachReport_data()
