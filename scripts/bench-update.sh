@@ -26,7 +26,10 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/update" "$work/nginx"
+# nginx's workers drop to an unprivileged user: they must be able to read the file.
+chmod 755 "$work" "$work/update"
 head -c 52428800 /dev/urandom >"$work/update/bench.bin"
+chmod 644 "$work/update/bench.bin"
 size=$(stat -c %s "$work/update/bench.bin")
 
 "$bin/velmora-server" init-store --store "$work/store.db" >/dev/null
@@ -72,11 +75,13 @@ best() { sort -n | head -1; }
 rate() { python3 -c "print(f'{$size / $1 / 1e6:.1f}')"; }
 
 chunk=$("$fetch" "$base" bench.bin "$runs" | awk '{print $1}' | best)
+plain=$("$fetch" "$base" bench.bin "$runs" uncompressed | awk '{print $1}' | best)
 get=$(for _ in $(seq "$runs"); do curl -sf -o /dev/null -w '%{time_total}\n' "$base/files/bench.bin"; done | best)
 ngx=$(for _ in $(seq "$runs"); do curl -sf -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/files/bench.bin"; done | best)
 
 echo "file: $size bytes, best of $runs runs"
 echo "UpdateChunk (velmora-server): ${chunk}s $(rate "$chunk") MB/s"
+echo "  the same, answers not gzipped: ${plain}s $(rate "$plain") MB/s"
 echo "HTTP GET (velmora-server):    ${get}s $(rate "$get") MB/s"
 echo "HTTP GET (nginx):             ${ngx}s $(rate "$ngx") MB/s"
 python3 -c "print(f'UpdateChunk / GET same server: {$get / $chunk:.3f} of the throughput ({$chunk / $get:.1f}x the time)')"

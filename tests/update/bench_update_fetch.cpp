@@ -1,6 +1,7 @@
 // Benchmark helper (not a test): fetches one file through UpdateChunk, as the
 // update client does, a number of times, and prints the seconds of each run.
-//     bench_update_fetch <base address> <file name> [runs]
+// "uncompressed" asks the server not to gzip its answers, to show that share.
+//     bench_update_fetch <base address> <file name> [runs] [uncompressed]
 #include "contracts/ServerAddress.h"
 #include "contracts/UpdateLibrary_Intf.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     }
     const int runs = std::max(1, args.value(3, QStringLiteral("5")).toInt());
     TROBinMessage message;
+    message.SetUseCompression(args.value(4) != u"uncompressed");
     TROWinInetHTTPChannel channel;
     channel.SetTargetURL(UpdateEndpoint(args.at(1)));
     const std::shared_ptr<IUpdateService> service = CoUpdateService::Create(message, channel);
