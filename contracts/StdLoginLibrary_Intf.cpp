@@ -10,39 +10,43 @@ const QString LibraryName = QString::fromLatin1(StdLoginLibrary_LibraryName);
 struct TField
 {
     const char* Name;
-    QString StdUserInfo::* Text;
-    bool StdUserInfo::* Flag;
-    qint32 StdUserInfo::* Right;
+    QString StdUserInfo::*Text;
+    bool StdUserInfo::*Flag;
+    qint32 StdUserInfo::*Right;
 };
 
-constexpr TField Text(const char* name, QString StdUserInfo::* m)
+constexpr TField Text(const char* name, QString StdUserInfo::*m)
 {
     return {name, m, nullptr, nullptr};
 }
-constexpr TField Flag(const char* name, bool StdUserInfo::* m)
+constexpr TField Flag(const char* name, bool StdUserInfo::*m)
 {
     return {name, nullptr, m, nullptr};
 }
-constexpr TField Right(const char* name, qint32 StdUserInfo::* m)
+constexpr TField Right(const char* name, qint32 StdUserInfo::*m)
 {
     return {name, nullptr, nullptr, m};
 }
 
 using S = StdUserInfo;
-constexpr std::array<TField, 17> DeclaredOrder{
-    Text("UserID", &S::UserID),     Text("UserName", &S::UserName), Text("DepID", &S::DepID),
-    Text("DepName", &S::DepName),   Text("Jobs", &S::Jobs),         Flag("SysAdmin", &S::SysAdmin),
-    Flag("IsAdmin", &S::IsAdmin),   Flag("IsDepAdmin", &S::IsDepAdmin), Right("Safe", &S::Safe),
-    Right("CAM", &S::CAM),          Right("CBM", &S::CBM),          Right("CDM", &S::CDM),
-    Right("CEM", &S::CEM),          Right("SafeIB", &S::SafeIB),    Right("SafeMap", &S::SafeMap),
-    Right("SafeGV", &S::SafeGV),    Right("SafeFC", &S::SafeFC)};
-constexpr std::array<TField, 17> SortedOrder{
-    Right("CAM", &S::CAM),          Right("CBM", &S::CBM),          Right("CDM", &S::CDM),
-    Right("CEM", &S::CEM),          Text("DepID", &S::DepID),       Text("DepName", &S::DepName),
-    Flag("IsAdmin", &S::IsAdmin),   Flag("IsDepAdmin", &S::IsDepAdmin), Text("Jobs", &S::Jobs),
-    Right("Safe", &S::Safe),        Right("SafeFC", &S::SafeFC),    Right("SafeGV", &S::SafeGV),
-    Right("SafeIB", &S::SafeIB),    Right("SafeMap", &S::SafeMap),  Flag("SysAdmin", &S::SysAdmin),
-    Text("UserID", &S::UserID),     Text("UserName", &S::UserName)};
+constexpr std::array<TField, 17> DeclaredOrder{Text("UserID", &S::UserID),    Text("UserName", &S::UserName),
+                                               Text("DepID", &S::DepID),      Text("DepName", &S::DepName),
+                                               Text("Jobs", &S::Jobs),        Flag("SysAdmin", &S::SysAdmin),
+                                               Flag("IsAdmin", &S::IsAdmin),  Flag("IsDepAdmin", &S::IsDepAdmin),
+                                               Right("Safe", &S::Safe),       Right("CAM", &S::CAM),
+                                               Right("CBM", &S::CBM),         Right("CDM", &S::CDM),
+                                               Right("CEM", &S::CEM),         Right("SafeIB", &S::SafeIB),
+                                               Right("SafeMap", &S::SafeMap), Right("SafeGV", &S::SafeGV),
+                                               Right("SafeFC", &S::SafeFC)};
+constexpr std::array<TField, 17> SortedOrder{Right("CAM", &S::CAM),          Right("CBM", &S::CBM),
+                                             Right("CDM", &S::CDM),          Right("CEM", &S::CEM),
+                                             Text("DepID", &S::DepID),       Text("DepName", &S::DepName),
+                                             Flag("IsAdmin", &S::IsAdmin),   Flag("IsDepAdmin", &S::IsDepAdmin),
+                                             Text("Jobs", &S::Jobs),         Right("Safe", &S::Safe),
+                                             Right("SafeFC", &S::SafeFC),    Right("SafeGV", &S::SafeGV),
+                                             Right("SafeIB", &S::SafeIB),    Right("SafeMap", &S::SafeMap),
+                                             Flag("SysAdmin", &S::SysAdmin), Text("UserID", &S::UserID),
+                                             Text("UserName", &S::UserName)};
 
 const std::array<TField, 17>& FieldOrder(const TROSerializer& serializer)
 {
@@ -85,8 +89,9 @@ void StdUserInfo::ReadComplex(TROSerializer& serializer)
                 this->*f.Right = value;
             }
         } catch (const Exception& e) {
-            throw EROException(QStringLiteral("Exception \"%1\" with message \"%2\" happens during reading field \"%3\".")
-                                   .arg(ExceptionClassName(e), e.Message(), name));
+            throw EROException(
+                QStringLiteral("Exception \"%1\" with message \"%2\" happens during reading field \"%3\".")
+                    .arg(ExceptionClassName(e), e.Message(), name));
         }
     }
 }

@@ -100,8 +100,7 @@ public:
 class CoStdLoginPubService
 {
 public:
-    static std::shared_ptr<IStdLoginPubService> Create(TROBinMessage& aMessage,
-                                                       TROTransportChannel& aTransportChannel);
+    static std::shared_ptr<IStdLoginPubService> Create(TROBinMessage& aMessage, TROTransportChannel& aTransportChannel);
     static std::shared_ptr<IStdLoginPubService> Create(const QUrl& aUri);
     static std::shared_ptr<IStdLoginPubService> Create(const QString& aUrl);
 };

@@ -60,8 +60,7 @@ QByteArray TUpdateService_Proxy::UpdateChunk(const QString& FileName, qint32& St
     return result;
 }
 
-std::shared_ptr<IUpdateService> CoUpdateService::Create(TROBinMessage& aMessage,
-                                                        TROTransportChannel& aTransportChannel)
+std::shared_ptr<IUpdateService> CoUpdateService::Create(TROBinMessage& aMessage, TROTransportChannel& aTransportChannel)
 {
     return std::make_shared<TUpdateService_Proxy>(aMessage, aTransportChannel);
 }

@@ -7,8 +7,7 @@
 
 // The version support library: the server's service version and clock.
 inline constexpr char VersionSupport_LibraryName[] = "VersionSupport";
-inline const TGUID IID_IVersionSupportService =
-    *StringToGUID(QStringLiteral("{D46F3AF2-0F15-4758-8AC7-C58FDFFCF99C}"));
+inline const TGUID IID_IVersionSupportService = *StringToGUID(QStringLiteral("{D46F3AF2-0F15-4758-8AC7-C58FDFFCF99C}"));
 
 class IVersionSupportService
 {

@@ -44,8 +44,8 @@ public:
 
 const QCommandLineOption StoreOption({QStringLiteral("store")}, QStringLiteral("The store file (default: velmora.db)."),
                                      QStringLiteral("file"), QStringLiteral("velmora.db"));
-const QCommandLineOption CardOption({QStringLiteral("card")}, QStringLiteral("The card identifier the user logs in with."),
-                                    QStringLiteral("id"));
+const QCommandLineOption CardOption({QStringLiteral("card")},
+                                    QStringLiteral("The card identifier the user logs in with."), QStringLiteral("id"));
 
 QString Required(const QCommandLineParser& p, const QCommandLineOption& option)
 {
@@ -170,7 +170,8 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
     for (TRODispatcher* d : {&login, &update}) {
         d->SetMaxMessageSize(settings.MaxMessageSize);
         d->SetFailureLog([](const TROFailure& f) {
-            LogFailure(f.ClientID, f.Library + u'.' + f.Service + u'.' + f.Method, f.ClassName + QStringLiteral(": ") + f.Message);
+            LogFailure(f.ClientID, f.Library + u'.' + f.Service + u'.' + f.Method,
+                       f.ClassName + QStringLiteral(": ") + f.Message);
         });
     }
     AddLoginServices(login, store);
@@ -206,9 +207,8 @@ QList<TCommand> Commands()
                                                QStringLiteral("The largest message taken or sent, in bytes "
                                                               "(default 67108864)."),
                                                QStringLiteral("bytes"), QString::number(DefaultMaxMessageSize));
-    static const QCommandLineOption threads({QStringLiteral("threads")},
-                                            QStringLiteral("Worker threads (default 32)."), QStringLiteral("n"),
-                                            QStringLiteral("32"));
+    static const QCommandLineOption threads({QStringLiteral("threads")}, QStringLiteral("Worker threads (default 32)."),
+                                            QStringLiteral("n"), QStringLiteral("32"));
     const auto storeOnly = [](QCommandLineParser& p) { p.addOption(StoreOption); };
     return {
         {"init-store", "Create a store (an existing one is kept).", storeOnly,

@@ -48,8 +48,7 @@ struct THttpServer::TImpl
     httplib::Server Server;
 };
 
-THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatcher& login,
-                         const TRODispatcher& update)
+THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatcher& login, const TRODispatcher& update)
     : FImpl(std::make_unique<TImpl>())
 {
     FImpl->Settings = settings;
@@ -61,7 +60,8 @@ THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatche
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(100); // then the connection yields its worker to waiting clients
     server.set_keep_alive_timeout(5);
-    server.set_payload_max_length(size_t(settings.MaxMessageSize > 0 ? settings.MaxMessageSize : login.MaxMessageSize()));
+    server.set_payload_max_length(
+        size_t(settings.MaxMessageSize > 0 ? settings.MaxMessageSize : login.MaxMessageSize()));
 
     const auto endpoint = [&server](const char* path, const TRODispatcher& dispatcher) {
         // Routes are patterns: the dots of the file names must match only themselves.

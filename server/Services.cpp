@@ -101,9 +101,8 @@ void AddLoginServices(TRODispatcher& dispatcher, TStore& store)
         WriteLoginAnswer(call, true, info);
     });
 
-    dispatcher.AddMethod(library, login, QStringLiteral("LogOut"), [&store](TROServerCall& call) {
-        store.CloseSession(GUIDToString(call.ClientID()));
-    });
+    dispatcher.AddMethod(library, login, QStringLiteral("LogOut"),
+                         [&store](TROServerCall& call) { store.CloseSession(GUIDToString(call.ClientID())); });
 
     dispatcher.AddMethod(library, login, QStringLiteral("IsLogIn"), [&store](TROServerCall& call) {
         const std::optional<TStoredUser> user = store.SessionUser(GUIDToString(call.ClientID()));
@@ -114,10 +113,9 @@ void AddLoginServices(TRODispatcher& dispatcher, TStore& store)
         WriteLoginAnswer(call, true, info);
     });
 
-    dispatcher.AddMethod(library, QStringLiteral("StdLoginPubService"), QStringLiteral("GetNotes"),
-                         [&store](TROServerCall& call) {
-                             call.Results().WriteUnicodeString(QStringLiteral("Result"), store.Notes());
-                         });
+    dispatcher.AddMethod(
+        library, QStringLiteral("StdLoginPubService"), QStringLiteral("GetNotes"),
+        [&store](TROServerCall& call) { call.Results().WriteUnicodeString(QStringLiteral("Result"), store.Notes()); });
 }
 
 void AddVersionSupportService(TRODispatcher& dispatcher, TStore& store)

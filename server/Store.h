@@ -23,7 +23,7 @@ struct TStoredSession
 {
     QString ClientID; // GUID text
     QString Card;
-    QString Started;  // ISO 8601, local time
+    QString Started; // ISO 8601, local time
     QString LastSeen;
 };
 

@@ -34,5 +34,6 @@ std::unique_ptr<TROComplexType> CreateROClass(const QString& className)
 
 void RaiseUnexpectedClass(const QString& name, const QString& found)
 {
-    throw EROMessageError(QStringLiteral("Value \"%1\" holds a record of the unexpected class \"%2\"").arg(name, found));
+    throw EROMessageError(
+        QStringLiteral("Value \"%1\" holds a record of the unexpected class \"%2\"").arg(name, found));
 }

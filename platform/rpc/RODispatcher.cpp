@@ -45,7 +45,8 @@ QByteArray TRODispatcher::Dispatch(const QByteArray& requestBytes) const
     try {
         request = DecodeWireMessage(requestBytes, FMaxMessageSize);
         if (request.Kind != TROMessageKind::Request)
-            throw EROMessageError(QStringLiteral("Malformed message: a %1 is not a request").arg(WireKindName(request.Kind)));
+            throw EROMessageError(
+                QStringLiteral("Malformed message: a %1 is not a request").arg(WireKindName(request.Kind)));
 
         const auto library = FLibraries.constFind(request.Library);
         if (library == FLibraries.cend())

@@ -13,8 +13,7 @@ class TROServerCall
 public:
     TROServerCall(const TROWireMessage& request, TROSerializer& params, TROSerializer& results)
         : FRequest(request), FParams(params), FResults(results)
-    {
-    }
+    {}
     const TGUID& ClientID() const { return FRequest.ClientID; }
     const TROWireMessage& Request() const { return FRequest; }
     TROSerializer& Params() { return FParams; }

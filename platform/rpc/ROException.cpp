@@ -5,8 +5,7 @@
 EROTransportError::EROTransportError(TKind kind, QString url, QString cause, int httpStatus)
     : EROException(QStringLiteral("Request to \"%1\" failed: %2").arg(url, cause)), FKind(kind), FUrl(std::move(url)),
       FCause(std::move(cause)), FHttpStatus(httpStatus)
-{
-}
+{}
 
 QString ExceptionClassName(const Exception& error)
 {

@@ -27,7 +27,14 @@ public:
 class EROTransportError : public EROException
 {
 public:
-    enum class TKind { Connect, Timeout, HttpStatus, TooLarge, Other };
+    enum class TKind
+    {
+        Connect,
+        Timeout,
+        HttpStatus,
+        TooLarge,
+        Other
+    };
 
     EROTransportError(TKind kind, QString url, QString cause, int httpStatus = 0);
     QString ClassName() const override { return QStringLiteral("EROTransportError"); }

@@ -12,8 +12,7 @@ TROProxy::TROProxy(TROBinMessage& message, TROTransportChannel& channel) : FMess
 TROProxy::TROProxy(std::unique_ptr<TROBinMessage> message, std::unique_ptr<TROTransportChannel> channel)
     : FOwnedMessage(std::move(message)), FOwnedChannel(std::move(channel)), FMessage(FOwnedMessage.get()),
       FChannel(FOwnedChannel.get())
-{
-}
+{}
 
 TROProxy::~TROProxy() = default;
 

@@ -6,7 +6,11 @@
 
 // How the channel reaches the server: through the proxy the environment names
 // (http_proxy, https_proxy, no_proxy), or directly, never through a proxy.
-enum class TROAccessType { Environment, Direct };
+enum class TROAccessType
+{
+    Environment,
+    Direct
+};
 
 // Time-outs and the rest of one HTTP exchange, as the channel hands them to its backend.
 struct TROHttpSettings

@@ -17,14 +17,8 @@ public:
     using Base = nlohmann::detail::json_sax_dom_parser<TROJson>;
     explicit TDepthLimitedSax(TROJson& result) : Base(result, true) {}
 
-    bool start_object(std::size_t len)
-    {
-        return Enter() && Base::start_object(len);
-    }
-    bool start_array(std::size_t len)
-    {
-        return Enter() && Base::start_array(len);
-    }
+    bool start_object(std::size_t len) { return Enter() && Base::start_object(len); }
+    bool start_array(std::size_t len) { return Enter() && Base::start_array(len); }
     bool end_object()
     {
         --FDepth;

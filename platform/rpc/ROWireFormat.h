@@ -10,7 +10,12 @@
 // Client and server encode and decode with these two functions only.
 using TROJson = nlohmann::ordered_json;
 
-enum class TROMessageKind { Request, Response, Exception };
+enum class TROMessageKind
+{
+    Request,
+    Response,
+    Exception
+};
 
 inline constexpr qint64 DefaultMaxMessageSize = 64 * 1024 * 1024;
 inline constexpr int WireFormatVersion = 1;

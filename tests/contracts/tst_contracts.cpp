@@ -9,17 +9,17 @@
 #include "tests/testsupport/ServerFixture.h"
 
 #include <QRandomGenerator>
-#include <cmath>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
-const QStringList SortedFields{"CAM",  "CBM",    "CDM",    "CEM",    "DepID",  "DepName",  "IsAdmin",
-                               "IsDepAdmin", "Jobs", "Safe", "SafeFC", "SafeGV", "SafeIB", "SafeMap",
-                               "SysAdmin", "UserID", "UserName"};
-const QStringList DeclaredFields{"UserID", "UserName", "DepID",  "DepName", "Jobs",   "SysAdmin",
-                                 "IsAdmin", "IsDepAdmin", "Safe", "CAM",   "CBM",    "CDM",
-                                 "CEM",    "SafeIB", "SafeMap", "SafeGV",  "SafeFC"};
+const QStringList SortedFields{"CAM",     "CBM",        "CDM",      "CEM",    "DepID",   "DepName",
+                               "IsAdmin", "IsDepAdmin", "Jobs",     "Safe",   "SafeFC",  "SafeGV",
+                               "SafeIB",  "SafeMap",    "SysAdmin", "UserID", "UserName"};
+const QStringList DeclaredFields{"UserID",  "UserName",   "DepID",   "DepName", "Jobs",  "SysAdmin",
+                                 "IsAdmin", "IsDepAdmin", "Safe",    "CAM",     "CBM",   "CDM",
+                                 "CEM",     "SafeIB",     "SafeMap", "SafeGV",  "SafeFC"};
 
 StdUserInfo FullRecord()
 {
@@ -62,8 +62,8 @@ QByteArray LoginAnswer(const QString& method, const TROJson& infoFields)
     m.Library = QStringLiteral("StdLoginLibrary");
     m.Service = QStringLiteral("StdLoginService");
     m.Method = method;
-    m.Params = TROJson::array({TROJson::array({"Result", true}),
-                               TROJson::array({"Info", TROJson::array({"StdUserInfo", infoFields})})});
+    m.Params = TROJson::array(
+        {TROJson::array({"Result", true}), TROJson::array({"Info", TROJson::array({"StdUserInfo", infoFields})})});
     return EncodeWireMessage(m);
 }
 
@@ -108,8 +108,13 @@ void TestContracts::initTestCase()
 {
     RegisterContracts();
     QVERIFY2(FServer.Start(), qPrintable(FServer.LastError()));
-    QVERIFY2(FServer.AddUser({.Card = "A123456789", .Name = "王小明", .Rights = "Safe=1,CAM=2,SafeFC=9",
-                              .UserID = "U1", .DepID = "D7", .DepName = "第三大隊", .Jobs = "隊員",
+    QVERIFY2(FServer.AddUser({.Card = "A123456789",
+                              .Name = "王小明",
+                              .Rights = "Safe=1,CAM=2,SafeFC=9",
+                              .UserID = "U1",
+                              .DepID = "D7",
+                              .DepName = "第三大隊",
+                              .Jobs = "隊員",
                               .IsAdmin = true}),
              qPrintable(FServer.LastError()));
     QVERIFY(FServer.AddUser(QStringLiteral("B000000001"), QString()));
@@ -168,12 +173,15 @@ void TestContracts::malformedRecordNamesField_data()
         TROJson::to_cbor(v, s);
         return QByteArray(s.data(), qsizetype(s.size()));
     };
-    QTest::newRow("text as number") << "UserID" << cbor(5)
-                                    << R"(Exception "EROMessageError" with message "Value "UserID" is not a byte string" happens during reading field "UserID".)";
-    QTest::newRow("right out of range") << "CAM" << cbor(std::int64_t(1) << 40)
-                                        << R"(Exception "EROMessageError" with message "Value "CAM" is not a signed 32-bit integer" happens during reading field "CAM".)";
-    QTest::newRow("missing flag") << "IsAdmin" << QByteArray()
-                                  << R"(Exception "EROMessageError" with message "Value "IsAdmin" is missing" happens during reading field "IsAdmin".)";
+    QTest::newRow("text as number")
+        << "UserID" << cbor(5)
+        << R"(Exception "EROMessageError" with message "Value "UserID" is not a byte string" happens during reading field "UserID".)";
+    QTest::newRow("right out of range")
+        << "CAM" << cbor(std::int64_t(1) << 40)
+        << R"(Exception "EROMessageError" with message "Value "CAM" is not a signed 32-bit integer" happens during reading field "CAM".)";
+    QTest::newRow("missing flag")
+        << "IsAdmin" << QByteArray()
+        << R"(Exception "EROMessageError" with message "Value "IsAdmin" is missing" happens during reading field "IsAdmin".)";
 }
 
 void TestContracts::malformedRecordNamesField()
@@ -300,7 +308,7 @@ void TestContracts::proxiesShareTheMessage()
     const auto pub = CoStdLoginPubService::Create(message, channel);
     std::unique_ptr<StdUserInfo> info;
     QVERIFY_THROWS_EXCEPTION(EROException, login->IsLogIn(info)); // empty record: fields missing
-    QVERIFY_THROWS_EXCEPTION(EROException, pub->GetNotes());       // answer names another method
+    QVERIFY_THROWS_EXCEPTION(EROException, pub->GetNotes());      // answer names another method
     const auto requests = canned.Requests();
     QCOMPARE(requests.size(), 2);
     for (const auto& r : requests)
@@ -324,7 +332,8 @@ void TestContracts::updateService()
     QByteArray content(250000, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
     QVERIFY(!FServer.AddUpdateFile(QStringLiteral("TAVOSafeCln.exe"), content).isEmpty());
-    QVERIFY(!FServer.CopyToUpdateDir(BinPath(QStringLiteral("velmora-server")), QStringLiteral("UpdateCln.exe")).isEmpty());
+    QVERIFY(
+        !FServer.CopyToUpdateDir(BinPath(QStringLiteral("velmora-server")), QStringLiteral("UpdateCln.exe")).isEmpty());
 
     TROBinMessage message;
     const auto update = CoUpdateService::Create(message, FUpdateChannel);

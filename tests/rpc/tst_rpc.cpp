@@ -85,9 +85,11 @@ void TestRpc::wireMessageLayout()
     QStringList keys;
     for (auto it = map.begin(); it != map.end(); ++it)
         keys << QString::fromStdString(it.key());
-    QCOMPARE(keys, (QStringList{"v", "kind", "clientId", "library", "service", "method", "params", "class", "message"}));
+    QCOMPARE(keys,
+             (QStringList{"v", "kind", "clientId", "library", "service", "method", "params", "class", "message"}));
     const auto& id = map["clientId"].get_binary();
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(id.data()), 16).toHex(), QByteArray("00112233445566778899aabbccddeeff"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(id.data()), 16).toHex(),
+             QByteArray("00112233445566778899aabbccddeeff"));
 
     const TROWireMessage back = DecodeWireMessage(EncodeWireMessage(m));
     QCOMPARE(back.ClientID, m.ClientID);
@@ -118,14 +120,15 @@ void TestRpc::decodeRejects_data()
     QTest::newRow("unknown kind") << edit([](TROJson& m) { m["kind"] = "answer"; }) << DefaultMaxMessageSize
                                   << "unknown kind";
     QTest::newRow("version 2") << edit([](TROJson& m) { m["v"] = 2; }) << DefaultMaxMessageSize << "version";
-    QTest::newRow("short client id") << edit([](TROJson& m) { m["clientId"] = TROJson::binary({1, 2, 3}); })
-                                     << DefaultMaxMessageSize << "clientId";
+    QTest::newRow("short client id") << edit([](TROJson& m) {
+        m["clientId"] = TROJson::binary({1, 2, 3});
+    }) << DefaultMaxMessageSize << "clientId";
     QTest::newRow("method not text") << edit([](TROJson& m) { m["method"] = 5; }) << DefaultMaxMessageSize
                                      << "\"method\" is not a text string";
     QTest::newRow("params not array") << edit([](TROJson& m) { m["params"] = "x"; }) << DefaultMaxMessageSize
                                       << "\"params\" is not an array";
-    QTest::newRow("exception without class") << edit([](TROJson& m) { m["kind"] = "exception"; })
-                                             << DefaultMaxMessageSize << "missing \"class\"";
+    QTest::newRow("exception without class")
+        << edit([](TROJson& m) { m["kind"] = "exception"; }) << DefaultMaxMessageSize << "missing \"class\"";
 }
 
 void TestRpc::decodeRejects()
@@ -203,8 +206,8 @@ void TestRpc::valueReadErrors_data()
     QTest::newRow("double as integer") << "double" << one(1) << "not a floating-point";
     QTest::newRow("missing") << "int" << Cbor(TROJson::array()) << "\"x\" is missing";
     QTest::newRow("not a pair") << "int" << Cbor(TROJson::array({"x"})) << "not a [name, value] pair";
-    QTest::newRow("unknown record class") << "complex" << one(TROJson::array({"Nobody", TROJson::array()}))
-                                          << "unknown class \"Nobody\"";
+    QTest::newRow("unknown record class")
+        << "complex" << one(TROJson::array({"Nobody", TROJson::array()})) << "unknown class \"Nobody\"";
 }
 
 void TestRpc::valueReadErrors()
@@ -259,12 +262,30 @@ void TestRpc::dispatcherAnswers_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("answerClass");
     QTest::addColumn<QString>("answerText");
-    QTest::newRow("result") << "S" << "Echo" << "" << "";
-    QTest::newRow("unknown service") << "T" << "Echo" << "EROException" << "Unknown service \"T\"";
-    QTest::newRow("unknown method") << "S" << "Nope" << "EROException" << "Unknown method \"Nope\"";
-    QTest::newRow("missing parameter") << "S" << "NeedsX" << "EROMessageError" << "\"X\" is missing";
-    QTest::newRow("run-time error") << "S" << "Convert" << "EConvertError" << "bad number";
-    QTest::newRow("foreign error hidden") << "S" << "Crash" << "EROException" << "Internal server error";
+    QTest::newRow("result") << "S"
+                            << "Echo"
+                            << ""
+                            << "";
+    QTest::newRow("unknown service") << "T"
+                                     << "Echo"
+                                     << "EROException"
+                                     << "Unknown service \"T\"";
+    QTest::newRow("unknown method") << "S"
+                                    << "Nope"
+                                    << "EROException"
+                                    << "Unknown method \"Nope\"";
+    QTest::newRow("missing parameter") << "S"
+                                       << "NeedsX"
+                                       << "EROMessageError"
+                                       << "\"X\" is missing";
+    QTest::newRow("run-time error") << "S"
+                                    << "Convert"
+                                    << "EConvertError"
+                                    << "bad number";
+    QTest::newRow("foreign error hidden") << "S"
+                                          << "Crash"
+                                          << "EROException"
+                                          << "Internal server error";
 }
 
 void TestRpc::dispatcherAnswers()
@@ -283,7 +304,8 @@ void TestRpc::dispatcherAnswers()
         qint32 x = 0;
         call.Params().ReadInteger(QStringLiteral("X"), x);
     });
-    dispatcher.AddMethod("L", "S", "Convert", [](TROServerCall&) { throw EConvertError(QStringLiteral("bad number")); });
+    dispatcher.AddMethod("L", "S", "Convert",
+                         [](TROServerCall&) { throw EConvertError(QStringLiteral("bad number")); });
     dispatcher.AddMethod("L", "S", "Crash", [](TROServerCall&) { throw std::runtime_error("secret detail"); });
 
     TROWireMessage request = Sample();
@@ -295,7 +317,8 @@ void TestRpc::dispatcherAnswers()
     QCOMPARE(answer.Method, method);
     if (answerClass.isEmpty()) {
         QVERIFY(answer.Kind == TROMessageKind::Response);
-        QCOMPARE(answer.Params.dump(), TROJson::array({TROJson::array({"Result", GUIDToString(request.ClientID).toStdString()})}).dump());
+        QCOMPARE(answer.Params.dump(),
+                 TROJson::array({TROJson::array({"Result", GUIDToString(request.ClientID).toStdString()})}).dump());
         QVERIFY(failures.isEmpty());
         return;
     }

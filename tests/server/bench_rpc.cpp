@@ -130,7 +130,8 @@ BENCHMARK(BM_UpdateChunk50MB)
     ->Args({102400, 1})
     ->Args({102400, 0})
     ->Args({1024 * 1024, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PlainGet50MB(benchmark::State& state)
 {
@@ -156,7 +157,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     RegisterContracts();
     TServerFixture server;
-    if (!server.Start() || !server.SetNotes(QStringLiteral("今日公告：十月份消防演練將於本週五上午九時舉行，請各單位準時參加。").repeated(4))) {
+    if (!server.Start() ||
+        !server.SetNotes(
+            QStringLiteral("今日公告：十月份消防演練將於本週五上午九時舉行，請各單位準時參加。").repeated(4))) {
         fprintf(stderr, "cannot start the server: %s\n", qPrintable(server.LastError()));
         return 1;
     }

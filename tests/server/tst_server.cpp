@@ -24,7 +24,8 @@ TROJson Ansi(const QString& text)
     return TROJson::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-TROWireMessage Request(const QString& library, const QString& service, const QString& method, TROJson params = TROJson::array())
+TROWireMessage Request(const QString& library, const QString& service, const QString& method,
+                       TROJson params = TROJson::array())
 {
     TROWireMessage m;
     m.ClientID = *StringToGUID(QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}"));
@@ -132,15 +133,13 @@ void TestServer::badRequests_data()
                                     << "Unknown method \"Drop\"" << true;
     QTest::newRow("update service at the login endpoint")
         << encode(Request("UpdateLibrary", "UpdateService", "UpdateSize")) << "Unknown library" << true;
-    QTest::newRow("missing parameter")
-        << encode(Request("StdLoginLibrary", "StdLoginService", "LoginByCDC",
-                          TROJson::array({TROJson::array({"UserID", Ansi(Card)})})))
-        << "Value \"UserName\" is missing" << true;
-    QTest::newRow("wrong type")
-        << encode(Request("StdLoginLibrary", "StdLoginService", "LoginByCDC",
-                          TROJson::array({TROJson::array({"UserID", Card.toStdString()}),
-                                          TROJson::array({"UserName", Ansi(Name)})})))
-        << "Value \"UserID\" is not a byte string" << true;
+    QTest::newRow("missing parameter") << encode(Request("StdLoginLibrary", "StdLoginService", "LoginByCDC",
+                                                         TROJson::array({TROJson::array({"UserID", Ansi(Card)})})))
+                                       << "Value \"UserName\" is missing" << true;
+    QTest::newRow("wrong type") << encode(Request("StdLoginLibrary", "StdLoginService", "LoginByCDC",
+                                                  TROJson::array({TROJson::array({"UserID", Card.toStdString()}),
+                                                                  TROJson::array({"UserName", Ansi(Name)})})))
+                                << "Value \"UserID\" is not a byte string" << true;
     TROWireMessage response = Request("StdLoginLibrary", "StdLoginPubService", "GetNotes");
     response.Kind = TROMessageKind::Response;
     QTest::newRow("not a request") << encode(response) << "not a request" << true;
@@ -259,13 +258,15 @@ void TestServer::gzipWhenAccepted()
     QVERIFY(FServer.SetNotes(QString(4000, u'公')));
     const QByteArray body = EncodeWireMessage(Request("StdLoginLibrary", "StdLoginPubService", "GetNotes"));
     const QString path = QLatin1String(LoginEndpointPath);
-    const auto [zipHead, zipBody] = HttpExchange(FServer.Port(), Post(path, body, "Accept-Encoding: gzip, deflate\r\n"));
+    const auto [zipHead, zipBody] =
+        HttpExchange(FServer.Port(), Post(path, body, "Accept-Encoding: gzip, deflate\r\n"));
     QVERIFY2(zipHead.toLower().contains("content-encoding: gzip"), zipHead.constData());
     QVERIFY(zipBody.size() < 4000);
     const auto [plainHead, plainBody] = HttpExchange(FServer.Port(), Post(path, body));
     QVERIFY(!plainHead.toLower().contains("content-encoding"));
     QCOMPARE(DecodeWireMessage(plainBody).Params[0][1].get<std::string>(), QString(4000, u'公').toStdString());
-    const auto [refusedHead, refusedBody] = HttpExchange(FServer.Port(), Post(path, body, "Accept-Encoding: gzip;q=0\r\n"));
+    const auto [refusedHead, refusedBody] =
+        HttpExchange(FServer.Port(), Post(path, body, "Accept-Encoding: gzip;q=0\r\n"));
     QVERIFY(!refusedHead.toLower().contains("content-encoding"));
     QVERIFY(FServer.SetNotes(QString()));
 }
@@ -290,12 +291,14 @@ void TestServer::oversizedRequest()
 
 void TestServer::plainFileDownload()
 {
-    const auto [head, body] = HttpExchange(FServer.Port(), "GET /files/client.exe HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const auto [head, body] =
+        HttpExchange(FServer.Port(), "GET /files/client.exe HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     QVERIFY2(head.startsWith("HTTP/1.1 200"), head.constData());
     QCOMPARE(body, FFile);
     for (const QByteArray& path : {QByteArray("/files/..%2Fstore.db"), QByteArray("/files/outside.lnk"),
                                    QByteArray("/files/missing"), QByteArray("/files/../store.db")}) {
-        const auto [badHead, badBody] = HttpExchange(FServer.Port(), "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const auto [badHead, badBody] =
+            HttpExchange(FServer.Port(), "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QVERIFY2(badHead.startsWith("HTTP/1.1 404") || badHead.startsWith("HTTP/1.1 400"), path.constData());
         QVERIFY(!badBody.contains("SQLite"));
     }
@@ -314,8 +317,8 @@ void TestServer::adminCommands_data()
     QTest::newRow("duplicate card") << QStringList{"user-add", "--card", "A123456789"} << 1 << "exists already";
     QTest::newRow("change unknown") << QStringList{"user-change", "--card", "nobody"} << 1 << "No user";
     QTest::newRow("no store") << QStringList{"users", "--store", "/nonexistent/x.db"} << 1 << "init-store";
-    QTest::newRow("quote in a name is data") << QStringList{"user-add", "--card", "Q'); DROP TABLE users;--", "--name", "O'Neil"}
-                                             << 0 << "";
+    QTest::newRow("quote in a name is data")
+        << QStringList{"user-add", "--card", "Q'); DROP TABLE users;--", "--name", "O'Neil"} << 0 << "";
 }
 
 void TestServer::adminCommands()
@@ -332,7 +335,8 @@ void TestServer::adminCommands()
     QCOMPARE(admin.exitCode(), exitCode);
     QVERIFY2(text.contains(output), qPrintable(text));
     if (QTest::currentDataTag() == QLatin1String("quote in a name is data"))
-        QVERIFY(FServer.Admin(QStringLiteral("users"), {}).contains(QStringLiteral("Q'); DROP TABLE users;--\tO'Neil")));
+        QVERIFY(
+            FServer.Admin(QStringLiteral("users"), {}).contains(QStringLiteral("Q'); DROP TABLE users;--\tO'Neil")));
 }
 
 QTEST_GUILESS_MAIN(TestServer)

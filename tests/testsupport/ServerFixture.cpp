@@ -80,10 +80,11 @@ bool TServerFixture::Start(const QStringList& serveArguments)
     FServeArguments = serveArguments;
     QProcess& p = FServer.Process();
     p.setStandardErrorFile(FDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
-    const QStringList args = QStringList{QStringLiteral("serve"), QStringLiteral("--store"), StorePath(),
-                                         QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                         QStringLiteral("--update-dir"), UpdateDir()} +
-                             serveArguments;
+    const QStringList args =
+        QStringList{
+            QStringLiteral("serve"),       QStringLiteral("--store"),      StorePath(), QStringLiteral("--listen"),
+            QStringLiteral("127.0.0.1:0"), QStringLiteral("--update-dir"), UpdateDir()} +
+        serveArguments;
     if (!FServer.Start(BinPath(QStringLiteral("velmora-server")), args)) {
         FError = QStringLiteral("cannot start velmora-server: %1").arg(p.errorString());
         return false;
@@ -132,7 +133,8 @@ bool TServerFixture::AddUser(const TServerUser& user)
     add("--dep-name", user.DepName);
     add("--jobs", user.Jobs);
     args << QStringLiteral("--sys-admin") << QString::number(int(user.SysAdmin)) << QStringLiteral("--admin")
-         << QString::number(int(user.IsAdmin)) << QStringLiteral("--dep-admin") << QString::number(int(user.IsDepAdmin));
+         << QString::number(int(user.IsAdmin)) << QStringLiteral("--dep-admin")
+         << QString::number(int(user.IsDepAdmin));
     bool ok = false;
     Admin(QStringLiteral("user-add"), args, &ok);
     return ok;

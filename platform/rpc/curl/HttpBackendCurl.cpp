@@ -99,9 +99,9 @@ public:
             if (answer.TooLarge)
                 throw EROTransportError(K::TooLarge, s.TargetURL,
                                         QStringLiteral("the answer exceeds %1 bytes").arg(maxAnswerSize));
-            const K kind = rc == CURLE_OPERATION_TIMEDOUT                               ? K::Timeout
+            const K kind = rc == CURLE_OPERATION_TIMEDOUT                                    ? K::Timeout
                            : rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ? K::Connect
-                                                                                          : K::Other;
+                                                                                             : K::Other;
             const QString cause = error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc));
             throw EROTransportError(kind, s.TargetURL, cause);
         }
