@@ -8,6 +8,7 @@
 #include "util/uGuid.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 #include <exception>
@@ -63,7 +64,9 @@ TMainForm* MainForm()
 
 TMainForm::TMainForm(TMainFormParts parts, QWidget* parent) : QWidget(parent), FParts(std::move(parts))
 {
+    // Reachable from the start: the version watch and the login reach the window.
     TheMainForm = this;
+    auto forget = qScopeGuard([] { TheMainForm = nullptr; });
     setWindowTitle(QStringLiteral("Velmora"));
     QFont face(QStringLiteral("細明體"));
     face.setPixelSize(16);
@@ -85,6 +88,7 @@ TMainForm::TMainForm(TMainFormParts parts, QWidget* parent) : QWidget(parent), F
     Logo->OnButton4Click = Reported([this] { RunClient(QStringLiteral("TAVOCBMCln.EXE")); });
 
     AfterConstruction();
+    forget.dismiss();
 }
 
 void TMainForm::AfterConstruction()
