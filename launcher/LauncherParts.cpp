@@ -1,9 +1,11 @@
 #include "launcher/LauncherParts.h"
 
+#include "cardlogin/uLoginDlg.h"
 #include "contracts/RegisterContracts.h"
 #include "launcher/uMain.h"
 #include "toolkit/uLayOutShared.h"
 #include "update/uAutoUpdate.h"
+#include "update/uVersionSupport.h"
 
 #include <QCoreApplication>
 
@@ -28,11 +30,13 @@ void RegisterToolkitModule()
 TMainFormParts DefaultMainFormParts()
 {
     TMainFormParts parts;
-    // Until the card login lands: no login is possible.
-    parts.LoginWithCard = [] { return false; };
+    parts.LoginWithCard = [] {
+        TMainForm* form = MainForm();
+        return LoginWithCard({*form->ls, form->UserInfo});
+    };
     parts.UpdateFromServer = UpdateFromServer;
-    // Until the version watch lands: nothing watches the server.
-    parts.NewVersionSupport = [](TMainForm*, const QString&) {};
+    // Owned by the window, which keeps no reference to it.
+    parts.NewVersionSupport = [](TMainForm* owner, const QString& url) { new TVersionSupport(owner, url); };
     return parts;
 }
 
