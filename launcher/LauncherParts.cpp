@@ -44,8 +44,7 @@ TLauncherParts DefaultLauncherParts()
 {
     TLauncherParts parts;
     parts.Registrations = {RegisterContractsModule, RegisterToolkitModule};
-    // Until the start-up self-update lands: nothing to update, go on.
-    parts.StartupUpdate = [](const QString&) { return true; };
+    parts.StartupUpdate = StartupUpdate;
     parts.NewMainForm = [] { return std::make_unique<TMainForm>(DefaultMainFormParts()); };
     return parts;
 }

@@ -1,4 +1,5 @@
 #include "launcher/OneInst.h"
+#include "tests/testsupport/ServerFixture.h"
 #include "util/uGuid.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ class TestOneInst : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void defaultTitle_data();
     void defaultTitle();
@@ -71,7 +73,15 @@ private:
     QString CopyOfLauncher(const QString& fileName);
     QTemporaryDir FFolder;
     QProcessEnvironment FEnvironment;
+    // The copies come up against a real server: it finds them current (its
+    // update folder is empty) and serves the main window's notices.
+    TServerFixture FServer;
 };
+
+void TestOneInst::initTestCase()
+{
+    QVERIFY2(FServer.Start(), qPrintable(FServer.LastError()));
+}
 
 void TestOneInst::init()
 {
@@ -86,6 +96,7 @@ void TestOneInst::init()
     FEnvironment.insert(QStringLiteral("XDG_SESSION_ID"), NewGuidName());
     FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     FEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmora.launcher.debug=true"));
+    FEnvironment.insert(QStringLiteral("VELMORA_SERVER_URL"), FServer.BaseUrl());
 }
 
 QString TestOneInst::CopyOfLauncher(const QString& fileName)
