@@ -98,12 +98,17 @@ bool TEvCustomDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the dialog sees each key once, before the control that
     // has the focus, for every control inside this window.
-    if (event->type() != QEvent::KeyPress || event == FPreviewed || !isVisible())
+    if (event->type() != QEvent::KeyPress || !isVisible())
         return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || (target != this && !isAncestorOf(target)))
         return false;
+    // The same event moving up to a parent is a repeat. The address alone does
+    // not tell: a later key event may well live where the last one did.
+    if (event == FPreviewed && FPreviewedTarget && target != FPreviewedTarget && target->isAncestorOf(FPreviewedTarget))
+        return false;
     FPreviewed = event;
+    FPreviewedTarget = target;
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     int key = keyEvent->key();
     bool consumed = false;

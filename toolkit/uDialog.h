@@ -39,7 +39,11 @@ protected:
 private:
     int FModalResult = mrNone;
     QPointer<QWidget> FActiveControl;
+    // The key event last previewed and the control it was first seen at: Qt
+    // hands an ignored key on to each parent, and those repeats must not be
+    // previewed again.
     const QEvent* FPreviewed = nullptr;
+    QPointer<QWidget> FPreviewedTarget;
 };
 
 // Holds the layout control and the execute protocol. Build dialogs with
