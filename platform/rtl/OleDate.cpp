@@ -89,10 +89,10 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec)
     msec = p.MSec;
 }
 
-QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec)
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec)
 {
     const TDateTimeParts p = DecodeDateTime(value);
-    return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Min, p.Sec, p.MSec), spec);
+    return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Min, p.Sec, p.MSec), timeSpec);
 }
 
 TDateTime QDateTimeToDateTime(const QDateTime& value)

@@ -27,5 +27,5 @@ TDateTime Now();   // local time
 TDateTime Date();  // local today, 0:00
 TDateTime DateOf(TDateTime value);
 
-QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec = Qt::LocalTime);
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec = Qt::LocalTime);
 TDateTime QDateTimeToDateTime(const QDateTime& value);
