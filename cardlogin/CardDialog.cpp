@@ -3,6 +3,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ControlPlacement.h"
 #include "platform/ui/LayoutControl.h"
+#include "toolkit/uLayOutShared.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -38,24 +39,8 @@ TCardDialog::TCardDialog(QWidget* AOwner, int clientWidth, int clientHeight)
 
 TdxLayoutWebLookAndFeel* TCardDialog::LookAndFeel()
 {
-    static TdxLayoutWebLookAndFeel* const look = [] {
-        auto* made = new TdxLayoutWebLookAndFeel;
-        made->GroupOptions.CaptionOptions.Font = KaiFont(true);
-        made->GroupOptions.CaptionOptions.UseDefaultFont = false;
-        made->GroupOptions.CaptionOptions.Color = clMoneyGreen;
-        made->GroupOptions.Color = clCream;
-        made->GroupOptions.OffsetItems = false;
-        made->ItemOptions.CaptionOptions.Font = KaiFont(false);
-        made->ItemOptions.CaptionOptions.UseDefaultFont = false;
-        made->ItemOptions.ControlBorderColor = clBlue;
-        TdxLayoutOffsets& offsets = made->Offsets;
-        offsets.ControlOffsetHorz = 1;
-        offsets.ControlOffsetVert = 1;
-        offsets.ItemOffset = 1;
-        offsets.RootItemsAreaOffsetHorz = 2;
-        offsets.RootItemsAreaOffsetVert = 1;
-        return made;
-    }();
+    // The toolkit's group look with the dialogs' 21-pixel captions.
+    static TdxLayoutWebLookAndFeel* const look = NewWebLookAndFeel(KaiFont(true), KaiFont(false));
     return look;
 }
 

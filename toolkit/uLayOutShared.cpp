@@ -67,23 +67,7 @@ TdxLayoutCxLookAndFeel* NewItemLookAndFeel(int groupPoints, int itemPoints)
 // The group look of both sizes; only the caption sizes differ.
 TdxLayoutWebLookAndFeel* NewGroupLookAndFeel(int groupPoints, int itemPoints)
 {
-    auto* look = new TdxLayoutWebLookAndFeel;
-    look->GroupOptions.CaptionOptions.Font = Kai(groupPoints, true);
-    look->GroupOptions.CaptionOptions.Color = clMoneyGreen;
-    look->GroupOptions.CaptionOptions.UseDefaultFont = false;
-    look->GroupOptions.Color = clCream;
-    look->GroupOptions.OffsetItems = false;
-    look->ItemOptions.CaptionOptions.Font = Kai(itemPoints, false);
-    look->ItemOptions.ControlBorderColor = clBlue;
-    look->ItemOptions.CaptionOptions.UseDefaultFont = false;
-    look->ItemOptions.CaptionOptions.TextColor = clDefault;
-    TdxLayoutOffsets& offsets = look->Offsets;
-    offsets.ControlOffsetHorz = 1;
-    offsets.ControlOffsetVert = 1;
-    offsets.ItemOffset = 1;
-    offsets.RootItemsAreaOffsetHorz = 2;
-    offsets.RootItemsAreaOffsetVert = 1;
-    return look;
+    return NewWebLookAndFeel(Kai(groupPoints, true), Kai(itemPoints, false));
 }
 
 TcxTreeListStyleSheet* NewTreeListStyleSheet()
@@ -130,6 +114,27 @@ QColor InfoBackground()
 }
 
 } // namespace
+
+TdxLayoutWebLookAndFeel* NewWebLookAndFeel(const QFont& groupFont, const QFont& itemFont)
+{
+    auto* look = new TdxLayoutWebLookAndFeel;
+    look->GroupOptions.CaptionOptions.Font = groupFont;
+    look->GroupOptions.CaptionOptions.Color = clMoneyGreen;
+    look->GroupOptions.CaptionOptions.UseDefaultFont = false;
+    look->GroupOptions.Color = clCream;
+    look->GroupOptions.OffsetItems = false;
+    look->ItemOptions.CaptionOptions.Font = itemFont;
+    look->ItemOptions.ControlBorderColor = clBlue;
+    look->ItemOptions.CaptionOptions.UseDefaultFont = false;
+    look->ItemOptions.CaptionOptions.TextColor = clDefault;
+    TdxLayoutOffsets& offsets = look->Offsets;
+    offsets.ControlOffsetHorz = 1;
+    offsets.ControlOffsetVert = 1;
+    offsets.ItemOffset = 1;
+    offsets.RootItemsAreaOffsetHorz = 2;
+    offsets.RootItemsAreaOffsetVert = 1;
+    return look;
+}
 
 void ToolkitStartup()
 {

@@ -46,6 +46,11 @@ public:
     TToolkitModule& operator=(const TToolkitModule&) = delete;
 };
 
+// A group look of the toolkit's colours, borders and offsets with the caption
+// fonts given; the caller owns it. The shared looks are made with it, and so
+// are windows that need other caption sizes.
+TdxLayoutWebLookAndFeel* NewWebLookAndFeel(const QFont& groupFont, const QFont& itemFont);
+
 // The large-layout look for groups, made on first use (see Dialog16Layout).
 TdxLayoutWebLookAndFeel* Dialog16LookAndFeel();
 // The check-box item of one-digit decimal fields, made on first use.
