@@ -124,6 +124,7 @@ bool TTokenFixture::Make()
     const QString source = TemplateFor(FOptions.Arguments(), &FError);
     if (source.isEmpty())
         return false;
+    FTemplate = source;
     if (!FDir.isValid() || !CopyTree(source, FDir.path())) {
         FError = QStringLiteral("cannot copy the token into ") + FDir.path();
         return false;
@@ -153,6 +154,13 @@ void TTokenFixture::RemoveCard()
     QDir tokens(FDir.filePath(QStringLiteral("tokens")));
     tokens.removeRecursively();
     QDir().mkpath(tokens.path());
+}
+
+bool TTokenFixture::InsertCard()
+{
+    RemoveCard();
+    const QString tokens = QStringLiteral("/tokens");
+    return !FTemplate.isEmpty() && CopyTree(FTemplate + tokens, FDir.path() + tokens);
 }
 
 bool TTokenFixture::MakeCertificate(const TTokenOptions& options, const QString& derPath, QString* error)

@@ -63,6 +63,9 @@ public:
     // The card is pulled: the token folder is emptied, and SoftHSM lists only
     // its empty, uninitialised token. Takes effect at the next initialisation.
     void RemoveCard();
+    // The card goes back in after RemoveCard(): the token as Make() left it.
+    // Takes effect at the next initialisation.
+    bool InsertCard();
 
     // Only the certificate, as DER in the file given (no token is made).
     static bool MakeCertificate(const TTokenOptions& options, const QString& derPath, QString* error = nullptr);
@@ -71,6 +74,7 @@ private:
     TTokenOptions FOptions;
     QTemporaryDir FDir;
     QString FError{};
+    QString FTemplate{};
     QByteArray FOldConf, FOldModule;
     bool FHadConf = false, FHadModule = false, FApplied = false;
 };

@@ -1,0 +1,120 @@
+#include "tests/e2e/LauncherDriver.h"
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QThread>
+
+bool TLauncherDriver::Connect(const QString& socketPath, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        FSocket.connectToServer(socketPath);
+        if (FSocket.waitForConnected(1000))
+            return true;
+        FSocket.abort();
+        QThread::msleep(100);
+    }
+    FError = QStringLiteral("the launcher's automation socket did not appear: ") + FSocket.errorString();
+    return false;
+}
+
+QJsonObject TLauncherDriver::Call(const QJsonObject& command)
+{
+    FSocket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    const QDeadlineTimer deadline(15000);
+    while (!FSocket.canReadLine()) {
+        if (FSocket.state() != QLocalSocket::ConnectedState || deadline.hasExpired() ||
+            !FSocket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (FSocket.canReadLine())
+                break;
+            FError = QStringLiteral("no answer from the launcher: ") + FSocket.errorString();
+            return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), FError}};
+        }
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(FSocket.readLine()).object();
+    if (answer.contains(QStringLiteral("error")))
+        FError = answer.value(QStringLiteral("error")).toString();
+    return answer;
+}
+
+bool TLauncherDriver::Press(const QString& windowClass, const QString& caption)
+{
+    return Call({{QStringLiteral("cmd"), QStringLiteral("press")},
+                 {QStringLiteral("window"), windowClass},
+                 {QStringLiteral("button"), caption}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
+bool TLauncherDriver::Picture(const QString& name)
+{
+    return Call({{QStringLiteral("cmd"), QStringLiteral("picture")}, {QStringLiteral("name"), name}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
+bool TLauncherDriver::Type(const QString& windowClass, const QString& text)
+{
+    return Call({{QStringLiteral("cmd"), QStringLiteral("type")},
+                 {QStringLiteral("window"), windowClass},
+                 {QStringLiteral("text"), text}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
+bool TLauncherDriver::WaitFor(const std::function<bool(const QJsonObject&)>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        FLast = State();
+        if (condition(FLast))
+            return true;
+        if (deadline.hasExpired() || FSocket.state() != QLocalSocket::ConnectedState)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+QString TLauncherDriver::LastStateText() const
+{
+    // The notices are long: their length says enough in a failure message.
+    QJsonObject state = FLast;
+    QJsonObject main = state.value(QStringLiteral("main")).toObject();
+    if (main.contains(QStringLiteral("notes")))
+        main.insert(QStringLiteral("notes"), main.value(QStringLiteral("notes")).toString().size());
+    state.insert(QStringLiteral("main"), main);
+    return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject WindowOf(const QJsonObject& state, const QString& windowClass)
+{
+    for (const QJsonValue window : state.value(QStringLiteral("windows")).toArray())
+        if (window.toObject().value(QStringLiteral("class")).toString() == windowClass)
+            return window.toObject();
+    return {};
+}
+
+bool HasWindow(const QJsonObject& state, const QString& windowClass)
+{
+    return !WindowOf(state, windowClass).isEmpty();
+}
+
+bool ShowsText(const QJsonObject& state, const QString& windowClass, const QString& text)
+{
+    return WindowOf(state, windowClass).value(QStringLiteral("texts")).toArray().contains(text);
+}
+
+bool MainFlag(const QJsonObject& state, const QString& name)
+{
+    return state.value(QStringLiteral("main")).toObject().value(name).toBool();
+}
+
+QStringList ShownPictures(const QJsonObject& state)
+{
+    QStringList shown;
+    for (const QJsonValue picture :
+         state.value(QStringLiteral("main")).toObject().value(QStringLiteral("pictures")).toArray())
+        if (picture.toObject().value(QStringLiteral("shown")).toBool())
+            shown << picture.toObject().value(QStringLiteral("name")).toString();
+    return shown;
+}
