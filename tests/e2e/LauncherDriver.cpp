@@ -37,29 +37,28 @@ QJsonObject TLauncherDriver::Call(const QJsonObject& command)
     return answer;
 }
 
+bool TLauncherDriver::Act(const QJsonObject& command)
+{
+    return Call(command).value(QStringLiteral("ok")).toBool();
+}
+
 bool TLauncherDriver::Press(const QString& windowClass, const QString& caption)
 {
-    return Call({{QStringLiteral("cmd"), QStringLiteral("press")},
-                 {QStringLiteral("window"), windowClass},
-                 {QStringLiteral("button"), caption}})
-        .value(QStringLiteral("ok"))
-        .toBool();
+    return Act({{QStringLiteral("cmd"), QStringLiteral("press")},
+                {QStringLiteral("window"), windowClass},
+                {QStringLiteral("button"), caption}});
 }
 
 bool TLauncherDriver::Picture(const QString& name)
 {
-    return Call({{QStringLiteral("cmd"), QStringLiteral("picture")}, {QStringLiteral("name"), name}})
-        .value(QStringLiteral("ok"))
-        .toBool();
+    return Act({{QStringLiteral("cmd"), QStringLiteral("picture")}, {QStringLiteral("name"), name}});
 }
 
 bool TLauncherDriver::Type(const QString& windowClass, const QString& text)
 {
-    return Call({{QStringLiteral("cmd"), QStringLiteral("type")},
-                 {QStringLiteral("window"), windowClass},
-                 {QStringLiteral("text"), text}})
-        .value(QStringLiteral("ok"))
-        .toBool();
+    return Act({{QStringLiteral("cmd"), QStringLiteral("type")},
+                {QStringLiteral("window"), windowClass},
+                {QStringLiteral("text"), text}});
 }
 
 bool TLauncherDriver::WaitFor(const std::function<bool(const QJsonObject&)>& condition, int timeoutMs)

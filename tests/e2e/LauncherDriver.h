@@ -15,6 +15,8 @@ public:
     // The answer, or an object with "ok": false and the reason.
     QJsonObject Call(const QJsonObject& command);
 
+    // An action: true when the launcher took it (it happens just after).
+    bool Act(const QJsonObject& command);
     QJsonObject State() { return Call({{QStringLiteral("cmd"), QStringLiteral("state")}}); }
     bool Press(const QString& windowClass, const QString& caption);
     bool Picture(const QString& name);
