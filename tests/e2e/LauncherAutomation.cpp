@@ -17,6 +17,7 @@
 #include <QtTest/QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -121,8 +122,7 @@ bool TLauncherAutomation::Listen()
 void TLauncherAutomation::ReadCommands(QLocalSocket* peer)
 {
     while (peer->canReadLine()) {
-        QJsonParseError error{};
-        const QJsonDocument request = QJsonDocument::fromJson(peer->readLine(), &error);
+        const QJsonDocument request = QJsonDocument::fromJson(peer->readLine());
         const QJsonObject answer =
             request.isObject() ? Run(request.object()) : Failure(QStringLiteral("not a JSON object"));
         peer->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
