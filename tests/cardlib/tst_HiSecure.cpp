@@ -4,6 +4,7 @@
 #include "cardlib/HiSecure/HiSecure.h"
 #include "platform/os/FileVersionInfo.h"
 #include "platform/os/Library.h"
+#include "tests/testsupport/TestFiles.h"
 #include "tests/testsupport/TestProcess.h"
 #include "tests/testsupport/TokenFixture.h"
 
@@ -71,12 +72,6 @@ struct TCert
     void* Handle = nullptr;
     ~TCert() { Lib.FreeCert(Handle); }
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool LoadCert(const TTokenOptions& options, TCert& cert, QString& error)
 {

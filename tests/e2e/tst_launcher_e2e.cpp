@@ -6,6 +6,7 @@
 #include "launcher/LogoCaptions.h"
 #include "tests/e2e/LauncherDriver.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/TestFiles.h"
 #include "tests/testsupport/TestProcess.h"
 #include "tests/testsupport/TokenFixture.h"
 #include "update/UpdateSigning.h"
@@ -41,12 +42,6 @@ bool Copy(const QString& from, const QString& to)
 {
     QFile::remove(to);
     return QFile::copy(from, to);
-}
-
-QByteArray Content(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList Sorted(QStringList list)
@@ -87,7 +82,7 @@ private:
 void TestLauncherEndToEnd::cleanup()
 {
     if (QTest::currentTestFailed())
-        qWarning().noquote() << "launcher log:\n" << QString::fromUtf8(Content(LogPath()));
+        qWarning().noquote() << "launcher log:\n" << QString::fromUtf8(ReadAll(LogPath()));
 }
 
 void TestLauncherEndToEnd::initTestCase()
@@ -231,8 +226,8 @@ void TestLauncherEndToEnd::operatorSession()
     QVERIFY2(driver.Picture(LogoCaptions::SubSystem(0)), qPrintable(driver.LastError()));
     const QString line = WaitForOutputLine(QRegularExpression(QStringLiteral("^session |^stale client")), 30000);
     QCOMPARE(line, QStringLiteral("session %1 user %2").arg(sessions.first(), Holder));
-    QCOMPARE(Content(QDir(FProgramFolder).filePath(SafeClient)),
-             Content(QDir(FServer.UpdateDir()).filePath(SafeClient)));
+    QCOMPARE(ReadAll(QDir(FProgramFolder).filePath(SafeClient)),
+             ReadAll(QDir(FServer.UpdateDir()).filePath(SafeClient)));
     QVERIFY_STATE(driver, [](const QJsonObject& s) { return MainFlag(s, u"minimized"_qs); });
 
     // Log out: the screen is back to the log-in picture and the session is gone.
@@ -240,7 +235,7 @@ void TestLauncherEndToEnd::operatorSession()
     QVERIFY_STATE(driver, [](const QJsonObject& s) { return !MainFlag(s, u"logined"_qs); });
     QCOMPARE(ShownPictures(driver.LastState()), QStringList{LogoCaptions::Login()});
     QVERIFY(ServerSessions().isEmpty());
-    QVERIFY2(launcher.state() == QProcess::Running, Content(LogPath()).constData());
+    QVERIFY2(launcher.state() == QProcess::Running, ReadAll(LogPath()).constData());
 }
 
 QTEST_GUILESS_MAIN(TestLauncherEndToEnd)

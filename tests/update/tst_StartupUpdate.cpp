@@ -5,6 +5,7 @@
 #include "launcher/OneInst.h"
 #include "platform/os/InstanceGuard.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
 #include "update/uAutoUpdate.h"
 #include "update/uFileVersion.h"
@@ -22,12 +23,6 @@ namespace {
 
 const QString Probe = QStringLiteral("update_probe");
 const QString Launcher = QStringLiteral("TAVOLoginCln.exe");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A loopback port nobody listens on.
 int ClosedPort()

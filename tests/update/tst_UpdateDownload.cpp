@@ -4,6 +4,7 @@
 #include "contracts/UpdateLibrary_Intf.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSignature.h"
@@ -40,12 +41,6 @@ QByteArray Pattern(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xff);
     return bytes;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Environment settings for one test, put back when it ends.

@@ -2,6 +2,7 @@
 // tap that records every request: pieces and progress, the window's looks,
 // what is sent, and that every failure keeps the old file and closes the window.
 #include "tests/testsupport/ServerFixture.h"
+#include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSigning.h"
@@ -24,12 +25,6 @@ QByteArray Pattern(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 13 + i / 997) & 0xff);
     return bytes;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool WriteAll(const QString& path, const QByteArray& bytes)
