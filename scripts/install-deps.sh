@@ -15,6 +15,9 @@ packages=(
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
     clang libclang-rt-14-dev libfuzzer-14-dev
     nginx-light
+    postgresql libqt6sql6-psql
+    poppler-utils python3-xlrd libfreexl-dev python3-xlwt
+    apache2-utils linux-perf
 )
 
 SUDO=""
