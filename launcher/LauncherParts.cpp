@@ -3,6 +3,7 @@
 #include "cardlogin/uLoginDlg.h"
 #include "contracts/RegisterContracts.h"
 #include "launcher/uMain.h"
+#include "toolkit/uCodeRep.h"
 #include "toolkit/uLayOutShared.h"
 #include "update/uAutoUpdate.h"
 #include "update/uVersionSupport.h"
@@ -25,6 +26,12 @@ void RegisterToolkitModule()
     qAddPostRoutine(ToolkitShutdown);
 }
 
+void RegisterCodeRepModule()
+{
+    CodeRepStartup();
+    qAddPostRoutine(CodeRepShutdown);
+}
+
 } // namespace
 
 TMainFormParts DefaultMainFormParts()
@@ -43,7 +50,7 @@ TMainFormParts DefaultMainFormParts()
 TLauncherParts DefaultLauncherParts()
 {
     TLauncherParts parts;
-    parts.Registrations = {RegisterContractsModule, RegisterToolkitModule};
+    parts.Registrations = {RegisterContractsModule, RegisterToolkitModule, RegisterCodeRepModule};
     parts.StartupUpdate = StartupUpdate;
     parts.NewMainForm = [] { return std::make_unique<TMainForm>(DefaultMainFormParts()); };
     return parts;

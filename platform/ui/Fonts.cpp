@@ -17,3 +17,11 @@ void RegisterFontSubstitutions()
             QFont::insertSubstitution(family, substitute);
     }
 }
+
+void SetFontStyles(QFont& font, TFontStyles styles)
+{
+    font.setBold(styles & fsBold);
+    font.setItalic(styles & fsItalic);
+    font.setUnderline(styles & fsUnderline);
+    font.setStrikeOut(styles & fsStrikeOut);
+}
