@@ -60,6 +60,25 @@ struct TPagePlan
     int BandCount = 0;
 };
 
+// Where the plan keeps a band of a kind that prints at fixed places of the
+// page, or nullptr for the kinds of the data flow.
+TfrxBand* TPagePlan::*PageBandSlot(TfrxBandKind kind)
+{
+    static constexpr struct
+    {
+        TfrxBandKind Kind;
+        TfrxBand* TPagePlan::*Slot;
+    } table[] = {
+        {TfrxBandKind::ReportTitle, &TPagePlan::Title},         {TfrxBandKind::PageHeader, &TPagePlan::PageHeader},
+        {TfrxBandKind::PageFooter, &TPagePlan::PageFooter},     {TfrxBandKind::ColumnHeader, &TPagePlan::ColumnHeader},
+        {TfrxBandKind::ColumnFooter, &TPagePlan::ColumnFooter}, {TfrxBandKind::ReportSummary, &TPagePlan::Summary},
+    };
+    for (const auto& entry : table)
+        if (entry.Kind == kind)
+            return entry.Slot;
+    return nullptr;
+}
+
 TPagePlan PlanPage(const TfrxReportPage& page)
 {
     TPagePlan plan;
@@ -86,25 +105,12 @@ TPagePlan PlanPage(const TfrxReportPage& page)
     for (TfrxBand* band : bands) {
         if (children.contains(band))
             continue;
+        if (TfrxBand* TPagePlan::*slot = PageBandSlot(band->Kind())) {
+            if (!(plan.*slot))
+                plan.*slot = band; // one of each per page: the first counts
+            continue;
+        }
         switch (band->Kind()) {
-        case TfrxBandKind::ReportTitle:
-            plan.Title = plan.Title ? plan.Title : band;
-            break;
-        case TfrxBandKind::PageHeader:
-            plan.PageHeader = plan.PageHeader ? plan.PageHeader : band;
-            break;
-        case TfrxBandKind::PageFooter:
-            plan.PageFooter = plan.PageFooter ? plan.PageFooter : band;
-            break;
-        case TfrxBandKind::ColumnHeader:
-            plan.ColumnHeader = plan.ColumnHeader ? plan.ColumnHeader : band;
-            break;
-        case TfrxBandKind::ColumnFooter:
-            plan.ColumnFooter = plan.ColumnFooter ? plan.ColumnFooter : band;
-            break;
-        case TfrxBandKind::ReportSummary:
-            plan.Summary = plan.Summary ? plan.Summary : band;
-            break;
         case TfrxBandKind::Header:
             pendingHeaders.append(band);
             break;
@@ -139,6 +145,8 @@ TPagePlan PlanPage(const TfrxReportPage& page)
             break;
         case TfrxBandKind::Child:
             break; // a child nobody points at prints nowhere
+        default:
+            break;
         }
     }
     plan.Loose.append(pendingHeaders);
@@ -181,10 +189,20 @@ public:
             if (it != FSnapshot.cend())
                 return *it;
         }
-        return DataSetFieldText(FReport.FindDataSet(ref.DataSet), ref);
+        return DataSetFieldText(DataSetNamed(ref.DataSet), ref);
     }
 
 private:
+    // Looked up once per name: every text of every record asks.
+    const TfrxDataSet* DataSetNamed(const QString& name) const
+    {
+        const QString key = name.toLower();
+        auto it = FDataSetsByName.constFind(key);
+        if (it == FDataSetsByName.cend())
+            it = FDataSetsByName.insert(key, FReport.FindDataSet(name));
+        return *it;
+    }
+
     static QString SnapshotKey(const TfrxFieldRef& ref) { return ref.DataSet.toLower() + u'\n' + ref.Field.toLower(); }
 
     void RunPage(const TfrxReportPage& page)
@@ -453,7 +471,7 @@ private:
     void TakeSnapshot(const TMasterRun& master)
     {
         for (const TfrxFieldRef& ref : master.FooterFields)
-            FSnapshot.insert(SnapshotKey(ref), DataSetFieldText(FReport.FindDataSet(ref.DataSet), ref));
+            FSnapshot.insert(SnapshotKey(ref), DataSetFieldText(DataSetNamed(ref.DataSet), ref));
     }
 
     void RunMaster(const TMasterRun& master)
@@ -509,6 +527,7 @@ private:
     double FDataTop = -1; // top of the page's data area; negative while no break may happen
     QHash<QString, QString> FSnapshot;
     bool FFromSnapshot = false;
+    mutable QHash<QString, const TfrxDataSet*> FDataSetsByName;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,6 +68,7 @@ private slots:
     void badInput();
     void bandTallerThanThePageIsCut();
     void failedExportLeavesNoFile();
+    void printerGetsTheSamePages();
     void previewShowsThePreparedPages();
 
 private:
@@ -453,6 +455,45 @@ void TestReport::failedExportLeavesNoFile()
     QVERIFY_THROWS_EXCEPTION(EfrxReportError,
                              report.ExportToPDF(FDir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
     QVERIFY(!QFileInfo::exists(FDir.filePath(QStringLiteral("no"))));
+}
+
+// Printing scales the 96-dpi layout to the printer's resolution: the words
+// land where the PDF export puts them, at the same size.
+void TestReport::printerGetsTheSamePages()
+{
+    TfrxReport report;
+    TMemoryDataSet data(QStringLiteral("Items"), {QStringLiteral("Code"), QStringLiteral("Amount")}, NumberedRows(80));
+    auto* page = new TfrxReportPage(&report);
+    page->SetPaperSize(DMPAPER_A4);
+    page->SetOrientation(poLandscape);
+    auto* master = AddBand<TfrxMasterData>(page, 0, 20);
+    master->DataSet = &data;
+    AddMemo(master, QStringLiteral("[Items.\"Code\"]"), 300, 200)->SetFont(QFont(QStringLiteral("標楷體"), 14));
+
+    const QString exported = Pdf(QStringLiteral("exported"));
+    report.ExportToPDF(exported);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = Pdf(QStringLiteral("printed"));
+    printer.setOutputFileName(printed);
+    report.Print(printer);
+
+    const int pages = PdfPageCount(exported);
+    QVERIFY(pages > 1);
+    QCOMPARE(PdfPageCount(printed), pages);
+    QCOMPARE(PdfPageSize(printed, 1).toSize(), PdfPageSize(exported, 1).toSize());
+    for (int number : {1, pages}) {
+        const QList<TPdfWord> expected = PdfWords(exported, number);
+        const QList<TPdfWord> words = PdfWords(printed, number);
+        QCOMPARE(words.size(), expected.size());
+        for (qsizetype index = 0; index < words.size(); ++index) {
+            QCOMPARE(words[index].Text, expected[index].Text);
+            const QRectF a = words[index].Box;
+            const QRectF b = expected[index].Box;
+            QVERIFY2(qAbs(a.left() - b.left()) < 1 && qAbs(a.top() - b.top()) < 1 && qAbs(a.height() - b.height()) < 1,
+                     qPrintable(words[index].Text));
+        }
+    }
 }
 
 // The preview window opens maximised at page width with every prepared page,
