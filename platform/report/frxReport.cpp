@@ -81,6 +81,9 @@ void TfrxReport::EnsurePrepared()
 {
     if (!FIsPrepared)
         PrepareReport();
+    // A PDF or a print job always has a page: an empty one would pass for a report.
+    if (FPrepared.isEmpty())
+        throw EfrxReportError(QStringLiteral("The report has no pages"));
 }
 
 void TfrxReport::ExportToPDF(const QString& fileName)
@@ -94,8 +97,7 @@ void TfrxReport::ExportToPDF(const QString& fileName)
         writer.setResolution(int(frScreenDpi));
         writer.setCreator(QStringLiteral("Velmora"));
         writer.setTitle(objectName());
-        if (!FPrepared.isEmpty())
-            writer.setPageLayout(LayoutOf(FPrepared.first()));
+        writer.setPageLayout(LayoutOf(FPrepared.first()));
         QPainter painter;
         if (!painter.begin(&writer))
             throw EfrxReportError(QStringLiteral("Cannot write %1").arg(fileName));
@@ -116,8 +118,7 @@ void TfrxReport::Print(QPrinter& printer)
 {
     EnsurePrepared();
     printer.setFullPage(true);
-    if (!FPrepared.isEmpty())
-        printer.setPageLayout(LayoutOf(FPrepared.first()));
+    printer.setPageLayout(LayoutOf(FPrepared.first()));
     QPainter painter;
     if (!painter.begin(&printer))
         throw EfrxReportError(QStringLiteral("Cannot print on %1").arg(printer.printerName()));

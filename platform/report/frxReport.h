@@ -54,9 +54,10 @@ public:
 
     // Writes the prepared pages (preparing first when nothing is) as PDF with
     // the fonts embedded. The file appears only when complete; raises
-    // EfrxReportError when it cannot be written.
+    // EfrxReportError when it cannot be written or the report has no pages.
     void ExportToPDF(const QString& fileName);
-    // Prints the prepared pages (preparing first when nothing is) on the printer.
+    // Prints the prepared pages (preparing first when nothing is) on the
+    // printer; raises EfrxReportError when there are none or it cannot print.
     void Print(QPrinter& printer);
     // Prepares the report and shows it in the preview window, modal.
     void ShowReport();

@@ -455,6 +455,11 @@ void TestReport::failedExportLeavesNoFile()
     QVERIFY_THROWS_EXCEPTION(EfrxReportError,
                              report.ExportToPDF(FDir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
     QVERIFY(!QFileInfo::exists(FDir.filePath(QStringLiteral("no"))));
+
+    TfrxReport empty;
+    const QString pdf = Pdf(QStringLiteral("empty"));
+    QVERIFY_THROWS_EXCEPTION(EfrxReportError, empty.ExportToPDF(pdf));
+    QVERIFY(!QFileInfo::exists(pdf));
 }
 
 // Printing scales the 96-dpi layout to the printer's resolution: the words
