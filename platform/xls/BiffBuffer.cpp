@@ -34,9 +34,7 @@ bool TBiffBuffer::FitsLatin1(const QString& text)
 
 void TBiffBuffer::Characters(QStringView text, bool latin1)
 {
-    const qsizetype at = Data.size();
-    Data.resize(at + text.size() * (latin1 ? 1 : 2));
-    char* out = Data.data() + at;
+    char* out = Grow(text.size() * (latin1 ? 1 : 2));
     if (latin1) {
         for (QChar c : text)
             *out++ = char(c.unicode());

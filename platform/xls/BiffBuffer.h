@@ -51,16 +51,18 @@ public:
     void EndRecord(qsizetype dataStart);
     // Characters of an XLUnicodeString: one byte each when all fit in Latin-1, else UTF-16LE.
     static bool FitsLatin1(const QString& text);
+    // Appends n bytes to be filled in through the returned pointer (valid until the next append).
+    char* Grow(qsizetype n)
+    {
+        const qsizetype at = Data.size();
+        Data.resize(at + n);
+        return Data.data() + at;
+    }
     void Characters(QStringView text, bool latin1);
     // A string with a 1-byte (short) or 2-byte length, its option byte and its characters.
     void ShortUnicodeString(const QString& text);
     void UnicodeString(const QString& text);
 
 private:
-    template <typename T> void Append(T value)
-    {
-        char bytes[sizeof(T)];
-        qToLittleEndian(value, bytes);
-        Data.append(bytes, sizeof(T));
-    }
+    template <typename T> void Append(T value) { qToLittleEndian(value, Grow(sizeof(T))); }
 };

@@ -87,7 +87,7 @@ void TXlsSheet::CheckCell(int row, int col) const
                             .arg(MaxColumns - 1));
 }
 
-void TXlsSheet::BeginCell(quint16 type, quint16 length, int row, int col, quint16 xf)
+char* TXlsSheet::BeginCell(quint16 type, quint16 valueSize, int row, int col, quint16 xf)
 {
     const qint32 key = row * MaxColumns + col;
     if (key <= FLastKey)
@@ -103,11 +103,13 @@ void TXlsSheet::BeginCell(quint16 type, quint16 length, int row, int col, quint1
         FFirstCol = std::min(FFirstCol, col);
         FLastCol = std::max(FLastCol, col);
     }
-    FCells.U16(type);
-    FCells.U16(length);
-    FCells.U16(quint16(row));
-    FCells.U16(quint16(col));
-    FCells.U16(xf);
+    char* out = FCells.Grow(10 + valueSize);
+    qToLittleEndian(type, out);
+    qToLittleEndian(quint16(6 + valueSize), out + 2);
+    qToLittleEndian(quint16(row), out + 4);
+    qToLittleEndian(quint16(col), out + 6);
+    qToLittleEndian(xf, out + 8);
+    return out + 10;
 }
 
 void TXlsSheet::WriteString(int row, int col, const QString& text, TXlsStyle style)
@@ -124,8 +126,7 @@ void TXlsSheet::WriteString(int row, int col, const QString& text, TXlsStyle sty
                 .arg(CellName(row, col), FName)
                 .arg(MaxTextLength));
     const quint32 index = FStrings.Add(text);
-    BeginCell(Biff::LabelSst, 10, row, col, XlsStyles::CellXf(XlsStyles::General, style));
-    FCells.U32(index);
+    qToLittleEndian(index, BeginCell(Biff::LabelSst, 4, row, col, XlsStyles::CellXf(XlsStyles::General, style)));
     ++FStringCells;
 }
 
@@ -134,30 +135,28 @@ void TXlsSheet::WriteNumber(int row, int col, double value, TXlsStyle style)
     CheckCell(row, col);
     const quint16 xf = XlsStyles::CellXf(XlsStyles::General, style);
     if (!std::isfinite(value)) {
-        BeginCell(Biff::BoolErr, 8, row, col, xf);
-        FCells.U8(ErrorNum);
-        FCells.U8(1);
+        char* out = BeginCell(Biff::BoolErr, 2, row, col, xf);
+        out[0] = char(ErrorNum);
+        out[1] = 1; // an error, not a Boolean
     } else if (const auto rk = RkValue(value)) {
-        BeginCell(Biff::Rk, 10, row, col, xf);
-        FCells.U32(*rk);
+        qToLittleEndian(*rk, BeginCell(Biff::Rk, 4, row, col, xf));
     } else {
-        BeginCell(Biff::Number, 14, row, col, xf);
-        FCells.F64(value);
+        qToLittleEndian(value, BeginCell(Biff::Number, 8, row, col, xf));
     }
 }
 
 void TXlsSheet::WriteBool(int row, int col, bool value, TXlsStyle style)
 {
     CheckCell(row, col);
-    BeginCell(Biff::BoolErr, 8, row, col, XlsStyles::CellXf(XlsStyles::General, style));
-    FCells.U8(value ? 1 : 0);
-    FCells.U8(0);
+    char* out = BeginCell(Biff::BoolErr, 2, row, col, XlsStyles::CellXf(XlsStyles::General, style));
+    out[0] = value ? 1 : 0;
+    out[1] = 0; // a Boolean, not an error
 }
 
 void TXlsSheet::WriteBlank(int row, int col, TXlsStyle style)
 {
     CheckCell(row, col);
-    BeginCell(Biff::Blank, 6, row, col, XlsStyles::CellXf(XlsStyles::General, style));
+    BeginCell(Biff::Blank, 0, row, col, XlsStyles::CellXf(XlsStyles::General, style));
 }
 
 void TXlsSheet::WriteDate(int row, int col, const QDate& date, TXlsStyle style)
@@ -167,8 +166,7 @@ void TXlsSheet::WriteDate(int row, int col, const QDate& date, TXlsStyle style)
     if (!serial)
         throw EXlsError(QStringLiteral("The date %1 at %2 of sheet \"%3\" is outside 1900-01-01 to 9999-12-31")
                             .arg(date.toString(Qt::ISODate), CellName(row, col), FName));
-    BeginCell(Biff::Number, 14, row, col, XlsStyles::CellXf(XlsStyles::Date, style));
-    FCells.F64(*serial);
+    qToLittleEndian(*serial, BeginCell(Biff::Number, 8, row, col, XlsStyles::CellXf(XlsStyles::Date, style)));
 }
 
 void TXlsSheet::WriteDateTime(int row, int col, const QDateTime& value, TXlsStyle style)
@@ -178,8 +176,8 @@ void TXlsSheet::WriteDateTime(int row, int col, const QDateTime& value, TXlsStyl
     if (!serial)
         throw EXlsError(QStringLiteral("The date %1 at %2 of sheet \"%3\" is outside 1900-01-01 to 9999-12-31")
                             .arg(value.toString(Qt::ISODate), CellName(row, col), FName));
-    BeginCell(Biff::Number, 14, row, col, XlsStyles::CellXf(XlsStyles::DateTime, style));
-    FCells.F64(*serial + value.time().msecsSinceStartOfDay() / MSecsPerDay);
+    const double when = *serial + value.time().msecsSinceStartOfDay() / MSecsPerDay;
+    qToLittleEndian(when, BeginCell(Biff::Number, 8, row, col, XlsStyles::CellXf(XlsStyles::DateTime, style)));
 }
 
 void TXlsSheet::Normalize()

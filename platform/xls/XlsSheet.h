@@ -62,8 +62,9 @@ private:
     quint32 StringReferences() const { return FStringCells; }
 
     void CheckCell(int row, int col) const;
-    // Opens a cell record after CheckCell() passed; the caller appends its value.
-    void BeginCell(quint16 type, quint16 length, int row, int col, quint16 xf);
+    // Appends a cell record after CheckCell() passed and returns where its
+    // value (valueSize bytes after row, column and XF) goes.
+    char* BeginCell(quint16 type, quint16 valueSize, int row, int col, quint16 xf);
     QByteArray Head() const;
 
     QString FName;

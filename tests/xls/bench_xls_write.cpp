@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     const int rows = args.size() > 2 ? args.at(2).toInt() : 100000;
     const QStringList categories = {u"消防局"_qs, u"分隊"_qs, u"大隊"_qs, u"安全檢查"_qs, u"設備"_qs};
     const QDate firstDay(2020, 1, 1);
-    const QDateTime firstMoment(QDate(2026, 1, 1), QTime(0, 0));
+    // UTC: local-time arithmetic would cost a time-zone lookup per row, which is not the writer's work.
+    const QDateTime firstMoment(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     try {
         TXlsWorkbook book;
         TXlsSheetSeries series(book, u"Data"_qs,
