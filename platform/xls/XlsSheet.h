@@ -37,7 +37,8 @@ public:
 
     // Width in characters of the digit "0" of the default font (0 to 255).
     void SetColumnWidth(int col, double characters);
-    // Width in screen pixels, taking the default font's digit as 7 pixels wide.
+    // Width in screen pixels, taking the default font's digit as 7 pixels wide;
+    // a negative width counts as 0, and the width is capped at 255 characters.
     void SetColumnWidthPixels(int col, int pixels);
 
     // An empty text is written as a blank cell: the format's own writers store
