@@ -148,8 +148,21 @@ QString Where(const TSheetModel& sheet, int row, int col)
     return QStringLiteral("sheet \"%1\" row %2 column %3").arg(sheet.Name).arg(row).arg(col);
 }
 
-// xlrd reads the number formats, fonts, column widths and blank cells as well.
-void CompareXlrd(const TBookModel& model, const QJsonObject& dump)
+// What one reader tells of a cell: kind, value and, from xlrd, the number
+// format and whether the font is bold.
+struct TReadCell
+{
+    QString Kind;
+    QJsonValue Value;
+    QString Format;
+    bool Bold = false;
+};
+using TCellCheck = std::function<bool(const TCell& want, const TReadCell& got)>;
+
+// Compares a reader's dump with the model: sheet names, DIMENSIONS, column
+// widths (when the reader reports them), and every cell, none missing or extra.
+void CompareDump(const TBookModel& model, const QJsonObject& dump, bool listsBlanks, bool hasWidths,
+                 const TCellCheck& check)
 {
     const QJsonArray sheets = dump.value(u"sheets").toArray();
     QCOMPARE(sheets.size(), model.Sheets.size());
@@ -159,104 +172,76 @@ void CompareXlrd(const TBookModel& model, const QJsonObject& dump)
         QCOMPARE(sheet.value(u"name").toString(), expected.Name);
         QCOMPARE(sheet.value(u"rows").toInt(), expected.Rows);
         QCOMPARE(sheet.value(u"cols").toInt(), expected.Cols);
-        const QJsonObject widths = sheet.value(u"widths").toObject();
-        QCOMPARE(widths.size(), expected.Widths.size());
-        for (auto it = expected.Widths.cbegin(); it != expected.Widths.cend(); ++it)
-            QCOMPARE(widths.value(QString::number(it.key())).toInt(-1), it.value());
+        if (hasWidths) {
+            const QJsonObject widths = sheet.value(u"widths").toObject();
+            QCOMPARE(widths.size(), expected.Widths.size());
+            for (auto it = expected.Widths.cbegin(); it != expected.Widths.cend(); ++it)
+                QCOMPARE(widths.value(QString::number(it.key())).toInt(-1), it.value());
+        }
+        qsizetype listed = 0;
+        for (const TCell& cell : expected.Cells)
+            listed += listsBlanks || cell.Kind != TKind::Blank ? 1 : 0;
         const QJsonArray cells = sheet.value(u"cells").toArray();
-        QCOMPARE(cells.size(), expected.Cells.size());
+        QCOMPARE(cells.size(), listed);
         for (const QJsonValue& item : cells) {
             const QJsonArray cell = item.toArray();
             const int row = cell.at(0).toInt(), col = cell.at(1).toInt();
-            const QString kind = cell.at(2).toString(), format = cell.at(4).toString();
-            const QJsonValue value = cell.at(3);
             const auto found = expected.Cells.constFind(Key(row, col));
             if (found == expected.Cells.constEnd())
-                QFAIL(
-                    qPrintable(QStringLiteral("xlrd found a cell never written at %1").arg(Where(expected, row, col))));
-            const TCell& want = *found;
-            const QByteArray where = Where(expected, row, col).toUtf8();
-            QVERIFY2(cell.at(5).toBool() == want.Bold, where);
-            switch (want.Kind) {
-            case TKind::Text:
-                QVERIFY2(kind == u"text" && value.toString() == want.Text, where);
-                break;
-            case TKind::Number:
-                if (std::isfinite(want.Number))
-                    QVERIFY2(kind == u"number" && value.toDouble() == want.Number && format == u"General", where);
-                else
-                    QVERIFY2(kind == u"error" && value.toInt() == 0x24, where); // #NUM!
-                break;
-            case TKind::Bool:
-                QVERIFY2(kind == u"bool" && value.toBool() == want.Bool, where);
-                break;
-            case TKind::Blank:
-                QVERIFY2(kind == u"blank", where);
-                break;
-            case TKind::Date:
-                QVERIFY2(kind == u"date" && value.toDouble() == Serial(want.When) && format == u"yyyy/mm/dd", where);
-                break;
-            case TKind::DateTime:
-                QVERIFY2(kind == u"date" && qAbs(value.toDouble() - Serial(want.When)) < 1e-9 &&
-                             format == u"yyyy/mm/dd hh:mm:ss",
-                         where);
-                break;
-            }
+                QFAIL(qPrintable(u"a cell never written at "_qs + Where(expected, row, col)));
+            const TReadCell got{cell.at(2).toString(), cell.at(3), cell.at(4).toString(), cell.at(5).toBool()};
+            if (!check(*found, got))
+                QFAIL(qPrintable(Where(expected, row, col) + u" reads "_qs +
+                                 QString::fromUtf8(QJsonDocument(cell).toJson(QJsonDocument::Compact))));
         }
     }
 }
 
-// freexl reports no blank cells, fonts or widths; it turns dates into text itself.
-void CompareFreexl(const TBookModel& model, const QJsonObject& dump)
+// xlrd reads the number formats, fonts, column widths and blank cells as well.
+bool XlrdSees(const TCell& want, const TReadCell& got)
 {
-    const QJsonArray sheets = dump.value(u"sheets").toArray();
-    QCOMPARE(sheets.size(), model.Sheets.size());
-    for (qsizetype s = 0; s < sheets.size(); ++s) {
-        const TSheetModel& expected = model.Sheets.at(s);
-        const QJsonObject sheet = sheets.at(s).toObject();
-        QCOMPARE(sheet.value(u"name").toString(), expected.Name);
-        QCOMPARE(sheet.value(u"rows").toInt(), expected.Rows);
-        QCOMPARE(sheet.value(u"cols").toInt(), expected.Cols);
-        qsizetype valued = 0;
-        for (const TCell& cell : expected.Cells)
-            valued += cell.Kind != TKind::Blank ? 1 : 0;
-        const QJsonArray cells = sheet.value(u"cells").toArray();
-        QCOMPARE(cells.size(), valued);
-        for (const QJsonValue& item : cells) {
-            const QJsonArray cell = item.toArray();
-            const int row = cell.at(0).toInt(), col = cell.at(1).toInt();
-            const QString kind = cell.at(2).toString();
-            const QJsonValue value = cell.at(3);
-            const auto found = expected.Cells.constFind(Key(row, col));
-            if (found == expected.Cells.constEnd())
-                QFAIL(qPrintable(
-                    QStringLiteral("freexl found a cell never written at %1").arg(Where(expected, row, col))));
-            const TCell& want = *found;
-            const QByteArray where = Where(expected, row, col).toUtf8();
-            switch (want.Kind) {
-            case TKind::Text:
-                QVERIFY2(kind == u"text" && value.toString() == want.Text, where);
-                break;
-            case TKind::Number:
-                // freexl shows an error cell as the number 1; xlrd checks the #NUM! error.
-                QVERIFY2((kind == u"int" || kind == u"double") &&
-                             (value.toDouble() == want.Number || !std::isfinite(want.Number)),
-                         where);
-                break;
-            case TKind::Bool:
-                QVERIFY2(kind == u"int" && value.toInt() == (want.Bool ? 1 : 0), where);
-                break;
-            case TKind::Blank:
-                QFAIL(where);
-            case TKind::Date:
-                QVERIFY2(kind == u"date" && value.toString() == want.When.toString(u"yyyy-MM-dd"), where);
-                break;
-            case TKind::DateTime:
-                QVERIFY2(kind == u"datetime" && value.toString() == want.When.toString(u"yyyy-MM-dd HH:mm:ss"), where);
-                break;
-            }
-        }
+    if (got.Bold != want.Bold)
+        return false;
+    switch (want.Kind) {
+    case TKind::Text:
+        return got.Kind == u"text" && got.Value.toString() == want.Text;
+    case TKind::Number:
+        if (!std::isfinite(want.Number))
+            return got.Kind == u"error" && got.Value.toInt() == 0x24; // #NUM!
+        return got.Kind == u"number" && got.Value.toDouble() == want.Number && got.Format == u"General";
+    case TKind::Bool:
+        return got.Kind == u"bool" && got.Value.toBool() == want.Bool;
+    case TKind::Blank:
+        return got.Kind == u"blank";
+    case TKind::Date:
+        return got.Kind == u"date" && got.Value.toDouble() == Serial(want.When) && got.Format == u"yyyy/mm/dd";
+    case TKind::DateTime:
+        return got.Kind == u"date" && qAbs(got.Value.toDouble() - Serial(want.When)) < 1e-9 &&
+               got.Format == u"yyyy/mm/dd hh:mm:ss";
     }
+    return false;
+}
+
+// freexl reports no blank cells, fonts or widths; it turns dates into text itself.
+bool FreexlSees(const TCell& want, const TReadCell& got)
+{
+    switch (want.Kind) {
+    case TKind::Text:
+        return got.Kind == u"text" && got.Value.toString() == want.Text;
+    case TKind::Number:
+        // freexl shows an error cell as the number 1; xlrd checks the #NUM! error.
+        return (got.Kind == u"int" || got.Kind == u"double") &&
+               (got.Value.toDouble() == want.Number || !std::isfinite(want.Number));
+    case TKind::Bool:
+        return got.Kind == u"int" && got.Value.toInt() == (want.Bool ? 1 : 0);
+    case TKind::Blank:
+        return false;
+    case TKind::Date:
+        return got.Kind == u"date" && got.Value.toString() == want.When.toString(u"yyyy-MM-dd");
+    case TKind::DateTime:
+        return got.Kind == u"datetime" && got.Value.toString() == want.When.toString(u"yyyy-MM-dd HH:mm:ss");
+    }
+    return false;
 }
 
 // Saves the model's workbook and checks it with both readers. Where freexl
@@ -273,12 +258,12 @@ void SaveAndCompare(TBookModel& model, const QString& path, TReaders readers = T
     model.Book.SaveToFile(path);
     const QJsonObject xlrd = ReadWithXlrd(path);
     QVERIFY2(!xlrd.isEmpty(), "xlrd could not read the file");
-    CompareXlrd(model, xlrd);
+    CompareDump(model, xlrd, true, true, XlrdSees);
     if (QTest::currentTestFailed() || readers == TReaders::XlrdOnly)
         return;
     const QJsonObject freexl = ReadWithFreexl(path);
     QVERIFY2(!freexl.isEmpty(), "freexl could not read the file");
-    CompareFreexl(model, freexl);
+    CompareDump(model, freexl, false, false, FreexlSees);
 }
 } // namespace
 

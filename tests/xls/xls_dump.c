@@ -18,6 +18,13 @@ static void PrintText(const char* text)
     putchar('"');
 }
 
+static void PrintTextCell(const char* kind, const char* text)
+{
+    printf("\"%s\",", kind);
+    PrintText(text);
+    putchar(']');
+}
+
 static int Fail(const char* what, int code)
 {
     fprintf(stderr, "xls_dump: %s failed with %d\n", what, code);
@@ -70,24 +77,16 @@ int main(int argc, char** argv)
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
-                    printf("\"text\",");
-                    PrintText(cell.value.text_value);
-                    putchar(']');
+                    PrintTextCell("text", cell.value.text_value);
                     break;
                 case FREEXL_CELL_DATE:
-                    printf("\"date\",");
-                    PrintText(cell.value.text_value);
-                    putchar(']');
+                    PrintTextCell("date", cell.value.text_value);
                     break;
                 case FREEXL_CELL_DATETIME:
-                    printf("\"datetime\",");
-                    PrintText(cell.value.text_value);
-                    putchar(']');
+                    PrintTextCell("datetime", cell.value.text_value);
                     break;
                 case FREEXL_CELL_TIME:
-                    printf("\"time\",");
-                    PrintText(cell.value.text_value);
-                    putchar(']');
+                    PrintTextCell("time", cell.value.text_value);
                     break;
                 default:
                     printf("\"unknown\",%d]", (int)cell.type);
