@@ -35,7 +35,6 @@ public:
     TRow NextRow();
     // Sheets made so far: the first is made at construction, so an empty table still has its header.
     int SheetCount() const { return FSheetCount; }
-    TXlsSheet& CurrentSheet() { return *FSheet; }
 
 private:
     void StartSheet();
