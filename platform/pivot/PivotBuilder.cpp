@@ -317,20 +317,7 @@ void TPivotBuilder::Summarise(TPivotResult& result) const
             }
         }
     };
-    const std::uint64_t range = std::uint64_t(rowGroups) * std::uint64_t(columnGroups);
-    if (range <= std::uint64_t(FData.RowCount()) * 4 + 4096) {
-        std::vector<std::int32_t> table(range, -1);
-        std::int32_t next = 0;
-        pass([&](std::uint64_t key) {
-            std::int32_t& id = table[key];
-            if (id < 0)
-                id = next++;
-            return id;
-        });
-    } else {
-        TPivotKeyMap ids(1024);
-        pass([&](std::uint64_t key) { return ids.Intern(key); });
-    }
+    WithDenseIds(std::uint64_t(rowGroups) * std::uint64_t(columnGroups), std::uint64_t(FData.RowCount()), pass);
 
     // Every figure of the table merged from the cells under it.
     std::vector<TPivotAccumulator> merged;

@@ -14,6 +14,8 @@
 // next append: codes to group by, numbers to summarise.
 //
 // Integers are held as doubles, exact up to 2^53. A NaN is taken as NULL.
+// The derived views are filled in by const readers: compute over one
+// TPivotData from one thread at a time. At most 2^31 - 1 rows.
 class TPivotColumn
 {
 public:

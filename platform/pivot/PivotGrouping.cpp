@@ -48,19 +48,6 @@ TPivotGroups GroupRows(const std::vector<const TPivotColumn*>& columns, std::int
             groups.Of[i] = id;
         }
     };
-    if (range <= std::uint64_t(rows) * 4 + 4096) {
-        // A small key range: a plain table beats any hash.
-        std::vector<std::int32_t> table(range, -1);
-        std::int32_t next = 0;
-        assign([&](std::uint64_t key) {
-            std::int32_t& id = table[key];
-            if (id < 0)
-                id = next++;
-            return id;
-        });
-    } else {
-        TPivotKeyMap ids(1024);
-        assign([&](std::uint64_t key) { return ids.Intern(key); });
-    }
+    WithDenseIds(range, std::uint64_t(rows), assign);
     return groups;
 }

@@ -73,3 +73,23 @@ private:
     std::vector<TSlot> FSlots;
     std::int32_t FCount = 0;
 };
+
+// Calls body with a function that turns a key below range into a dense id in
+// order of first appearance. A range not much larger than the number of rows
+// gets a plain table, which beats any hash; a larger one a TPivotKeyMap.
+template <class TBody> void WithDenseIds(std::uint64_t range, std::uint64_t rows, TBody&& body)
+{
+    if (range <= rows * 4 + 4096) {
+        std::vector<std::int32_t> table(range, -1);
+        std::int32_t next = 0;
+        body([&](std::uint64_t key) {
+            std::int32_t& id = table[key];
+            if (id < 0)
+                id = next++;
+            return id;
+        });
+    } else {
+        TPivotKeyMap ids(1024);
+        body([&](std::uint64_t key) { return ids.Intern(key); });
+    }
+}

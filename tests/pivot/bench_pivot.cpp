@@ -44,8 +44,8 @@ int Make(const char* file, long rows)
     if (sqlite3_open(file, &db) != SQLITE_OK)
         return Fail("open", db);
     sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(db, "CREATE TABLE sales (region TEXT, product TEXT, month INTEGER, amount REAL); BEGIN;",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, "CREATE TABLE sales (region TEXT, product TEXT, month INTEGER, amount REAL); BEGIN;", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
         return Fail("create", db);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO sales VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
