@@ -36,6 +36,10 @@ struct TPivotViewOptions
 
 // The layout of a pivot (its fields and what is expanded) and its computation
 // over a TPivotData. No widgets: a view shows the TPivotResult.
+//
+// Group values sort ascending: NULL first, numbers by value, texts by
+// character code, anything else last. NULL is a group of its own and shows as
+// empty. A group with no rows has no figure (an empty cell, not 0).
 class TPivotGrid
 {
 public:
