@@ -3,7 +3,8 @@
 //   bench_pivot engine FILE RUNS    load through the SQL loader, then compute RUNS times
 //   bench_pivot sqlite FILE RUNS    the same figures by SQLite's GROUP BY, RUNS times
 //   bench_pivot once FILE           load and compute once: a whole process to time from outside
-// Times are seconds of a steady clock; "best" is the fastest run.
+// Times are seconds, best of the runs after the first: wall (a steady clock)
+// and cpu (the process's processor time, steadier on a shared machine).
 #include "platform/pivot/PivotGrid.h"
 #include "platform/pivot/sql/PivotSqlLoader.h"
 
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -22,6 +24,13 @@ using TClock = std::chrono::steady_clock;
 double Since(TClock::time_point start)
 {
     return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+double CpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 long PeakKiB()
@@ -104,20 +113,23 @@ int Engine(const char* file, int runs)
     const double load = Since(start);
     TPivotGrid grid;
     Lay(grid);
-    double first = 0, best = 1e9;
+    double first = 0, best = 1e9, bestCpu = 1e9;
     int lines = 0;
     for (int run = 0; run <= runs; ++run) {
         start = TClock::now();
+        const double cpu = CpuNow();
         const TPivotResult result = grid.Compute(data);
-        const double took = Since(start);
+        const double took = Since(start), tookCpu = CpuNow() - cpu;
         lines = result.RowCount() * result.ColumnCount();
-        if (run == 0)
+        if (run == 0) {
             first = took; // includes grouping the numeric month column once
-        else
+        } else {
             best = std::min(best, took);
+            bestCpu = std::min(bestCpu, tookCpu);
+        }
     }
-    std::printf("engine rows=%lld load=%.4f first=%.4f best=%.4f cells=%d peak_kib=%ld\n",
-                static_cast<long long>(data.RowCount()), load, first, best, lines, PeakKiB());
+    std::printf("engine rows=%lld load=%.4f first=%.4f best=%.4f cpu=%.4f cells=%d peak_kib=%ld\n",
+                static_cast<long long>(data.RowCount()), load, first, best, bestCpu, lines, PeakKiB());
     return 0;
 }
 
@@ -126,14 +138,14 @@ int Sqlite(const char* file, int runs)
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return Fail("open", db);
-    // A page cache that holds the whole table: from the second run on,
-    // SQLite too works on rows already in memory.
-    sqlite3_exec(db, "PRAGMA cache_size=-2000000;", nullptr, nullptr, nullptr);
+    // Default page cache: the file itself stays in the system's cache after
+    // the first run. (A page cache the size of the table made it slower.)
     const char* sql = "SELECT region, product, month, SUM(amount), COUNT(*) FROM sales GROUP BY region, product, month";
-    double best = 1e9, first = 0;
+    double best = 1e9, bestCpu = 1e9, first = 0;
     long groups = 0;
     for (int run = 0; run <= runs; ++run) {
         const auto start = TClock::now();
+        const double cpu = CpuNow();
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
             return Fail("prepare", db);
@@ -144,15 +156,18 @@ int Sqlite(const char* file, int runs)
             ++groups;
         }
         sqlite3_finalize(stmt);
-        const double took = Since(start);
-        if (run == 0)
+        const double took = Since(start), tookCpu = CpuNow() - cpu;
+        if (run == 0) {
             first = took;
-        else
+        } else {
             best = std::min(best, took);
+            bestCpu = std::min(bestCpu, tookCpu);
+        }
         if (checksum != checksum)
             std::printf("?");
     }
-    std::printf("sqlite groups=%ld first=%.4f best=%.4f peak_kib=%ld\n", groups, first, best, PeakKiB());
+    std::printf("sqlite groups=%ld first=%.4f best=%.4f cpu=%.4f peak_kib=%ld\n", groups, first, best, bestCpu,
+                PeakKiB());
     sqlite3_close(db);
     return 0;
 }
