@@ -307,6 +307,9 @@ void TestPivot::collapseAndExpand_data()
         << true << QList<TToggle>{{faRow, {"台北"}, false}} << true << allRows << allColumns;
     QTest::newRow("collapsed, then expanded again")
         << false << QList<TToggle>{{faRow, {"台北"}, false}, {faRow, {"台北"}, true}} << false << allRows << allColumns;
+    QTest::newRow("a number collapsed as integer, expanded as double")
+        << false << QList<TToggle>{{faColumn, {2022}, false}, {faColumn, {2022.0}, true}} << false << allRows
+        << allColumns;
     QTest::newRow("a value no row holds")
         << false << QList<TToggle>{{faRow, {"金門"}, false}} << false << allRows << allColumns;
     QTest::newRow("innermost level does not collapse")
