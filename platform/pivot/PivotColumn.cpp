@@ -1,0 +1,213 @@
+#include "platform/pivot/PivotColumn.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+bool IsNumberType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint64_t NumberKey(double value)
+{
+    return std::bit_cast<std::uint64_t>(value == 0.0 ? 0.0 : value); // -0 and 0 are one group
+}
+
+int KindOrder(const QVariant& value)
+{
+    if (IsNumberType(value))
+        return 0;
+    return value.typeId() == QMetaType::QString ? 1 : 2;
+}
+
+bool SortsBefore(const QVariant& a, const QVariant& b)
+{
+    const int ka = KindOrder(a), kb = KindOrder(b);
+    if (ka != kb)
+        return ka < kb;
+    if (ka == 0)
+        return a.toDouble() < b.toDouble();
+    if (ka == 1)
+        return a.toString() < b.toString();
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order != QPartialOrdering::Unordered)
+        return order == QPartialOrdering::Less;
+    return a.toString() < b.toString();
+}
+
+} // namespace
+
+void TPivotColumn::Append(const QVariant& value)
+{
+    if (value.isNull())
+        AppendNull();
+    else if (IsNumberType(value))
+        AppendNumber(value.toDouble());
+    else {
+        if (FNumeric)
+            BecomeDictionary();
+        FCodes.push_back(value.typeId() == QMetaType::QString ? InternText(value.toString()) : InternOther(value));
+        ++FCount;
+        Changed();
+    }
+}
+
+void TPivotColumn::AppendNumber(double value)
+{
+    if (std::isnan(value))
+        return AppendNull();
+    if (FNumeric)
+        FNumbers.push_back(value);
+    else
+        FCodes.push_back(InternNumber(value));
+    ++FCount;
+    Changed();
+}
+
+void TPivotColumn::AppendNull()
+{
+    if (FNumeric)
+        FNumbers.push_back(std::nan(""));
+    else
+        FCodes.push_back(NullCode);
+    ++FCount;
+    Changed();
+}
+
+void TPivotColumn::Changed()
+{
+    if (FNumeric)
+        FCodesValid = false;
+    else
+        FNumbersValid = false;
+    FRanksValid = false;
+}
+
+void TPivotColumn::BecomeDictionary()
+{
+    Codes();
+    FNumeric = false;
+    FNumbers = {};
+    FNumbersValid = false;
+}
+
+std::int32_t TPivotColumn::InternNumber(double value) const
+{
+    const std::int32_t id = FNumberIds.Intern(NumberKey(value));
+    if (id == std::int32_t(FNumberCodes.size())) {
+        FNumberCodes.push_back(std::int32_t(FDistinct.size()));
+        FDistinct.push_back(value == 0.0 ? 0.0 : value);
+    }
+    return FNumberCodes[id];
+}
+
+std::int32_t TPivotColumn::InternText(const QString& text) const
+{
+    auto it = FTextIds.find(text);
+    if (it == FTextIds.end()) {
+        it = FTextIds.insert(text, std::int32_t(FDistinct.size()));
+        FDistinct.push_back(text);
+    }
+    return *it;
+}
+
+std::int32_t TPivotColumn::InternOther(const QVariant& value) const
+{
+    const QString key = QString::number(value.typeId()) + u'\x1f' + value.toString();
+    auto it = FOtherIds.find(key);
+    if (it == FOtherIds.end()) {
+        it = FOtherIds.insert(key, std::int32_t(FDistinct.size()));
+        FDistinct.push_back(value);
+    }
+    return *it;
+}
+
+const std::vector<std::int32_t>& TPivotColumn::Codes() const
+{
+    if (!FCodesValid) {
+        // Only a numeric column gets here: its codes are its numbers interned.
+        FNumberIds = TPivotKeyMap(1024);
+        FNumberCodes.clear();
+        FDistinct.clear();
+        FCodes.resize(FNumbers.size());
+        for (std::size_t i = 0; i < FNumbers.size(); ++i)
+            FCodes[i] = std::isnan(FNumbers[i]) ? NullCode : InternNumber(FNumbers[i]);
+        FCodesValid = true;
+    }
+    return FCodes;
+}
+
+const QVariantList& TPivotColumn::Distinct() const
+{
+    Codes();
+    return FDistinct;
+}
+
+const std::vector<double>& TPivotColumn::Numbers() const
+{
+    if (!FNumbersValid) {
+        // Only a dictionary column gets here: one conversion per distinct value.
+        std::vector<double> byCode(FDistinct.size());
+        for (qsizetype i = 0; i < FDistinct.size(); ++i) {
+            bool ok = false;
+            const double v = FDistinct[i].toDouble(&ok);
+            byCode[i] = ok ? v : std::nan("");
+        }
+        FNumbers.resize(FCodes.size());
+        for (std::size_t i = 0; i < FCodes.size(); ++i)
+            FNumbers[i] = FCodes[i] == NullCode ? std::nan("") : byCode[FCodes[i]];
+        FNumbersValid = true;
+    }
+    return FNumbers;
+}
+
+const std::vector<std::int32_t>& TPivotColumn::Ranks() const
+{
+    if (!FRanksValid) {
+        const QVariantList& values = Distinct();
+        std::vector<std::int32_t> order(values.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::int32_t a, std::int32_t b) { return SortsBefore(values[a], values[b]); });
+        FRanks.assign(values.size(), 0);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            FRanks[order[i]] = std::int32_t(i);
+        FRanksValid = true;
+    }
+    return FRanks;
+}
+
+std::int32_t TPivotColumn::Find(const QVariant& value) const
+{
+    if (value.isNull())
+        return NullCode;
+    Codes();
+    if (IsNumberType(value)) {
+        const double v = value.toDouble();
+        if (std::isnan(v))
+            return NullCode;
+        const std::int32_t id = FNumberIds.Find(NumberKey(v));
+        return id < 0 ? Missing : FNumberCodes[id];
+    }
+    if (value.typeId() == QMetaType::QString)
+        return FTextIds.value(value.toString(), Missing);
+    return FOtherIds.value(QString::number(value.typeId()) + u'\x1f' + value.toString(), Missing);
+}
