@@ -15,13 +15,13 @@
 // Post asks every link to update the record first (OnUpdateData runs for a
 // link marked Modified), so a typed value is never lost.
 
+#include "platform/data/DataSet.h"
 #include "platform/data/DataTypes.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
-class TDataSet;
 class TDataSource;
 
 class TDataLink
