@@ -618,18 +618,20 @@ void TDataSet::InsertAt(int row, bool append)
     if (append || row >= ViewCount())
         row = ViewCount();
     const int storeIndex = append || row >= ViewCount() ? int(FStore.Records.size()) : StoreIndex(row);
-    FEditValues.assign(FFields.size(), QVariant());
-    FStore.Records.insert(FStore.Records.begin() + storeIndex,
-                          {RecordCodec::Encode(FEditValues.data(), int(FEditValues.size())), FStore.NewId()});
+    std::vector<QVariant> values(FFields.size());
+    // A detail record belongs to the master's current record.
+    for (int i = 0; i < FRangeFields.size(); ++i)
+        values[size_t(FRangeFields[i]->FIndex)] = FRangeFields[i]->RawOf(FRangeValues.value(i));
+    TRecord record{RecordCodec::Encode(values.data(), int(values.size())), FStore.NewId()};
+    DataEvent(deRecordInserting, row);
+    FStore.Records.insert(FStore.Records.begin() + storeIndex, std::move(record));
     if (FViewActive) {
         for (int& index : FView)
             if (index >= storeIndex)
                 ++index;
         FView.insert(FView.begin() + row, storeIndex);
     }
-    // A detail record belongs to the master's current record.
-    for (int i = 0; i < FRangeFields.size(); ++i)
-        FEditValues[size_t(FRangeFields[i]->FIndex)] = FRangeFields[i]->RawOf(FRangeValues.value(i));
+    FEditValues = std::move(values);
     SetCurrent(row);
     FBof = FEof = false;
     FState = dsInsert;
@@ -700,6 +702,7 @@ void TDataSet::Cancel()
 
 void TDataSet::RemoveRow(int row)
 {
+    DataEvent(deRecordDeleting, row);
     const int storeIndex = StoreIndex(row);
     FStore.Records.erase(FStore.Records.begin() + storeIndex);
     if (FViewActive) {

@@ -2,9 +2,9 @@
 
 #include "platform/data/DataSet.h"
 
-// Turns the data set's notifications into the model's signals. A model keeps
-// its own row count, so it can announce rows the data set already added or
-// removed (the data set tells after the fact; views must hear before they ask).
+// Turns the data set's notifications into the model's signals. The model
+// keeps its own row count: while controls are disabled the data set changes
+// unheard, and the model reloads once they are enabled again.
 class TDataSetModel::TModelLink : public TDataLink
 {
 public:
@@ -25,20 +25,16 @@ protected:
         emit FModel.dataChanged(FModel.index(row, 0), FModel.index(row, qMax(0, FModel.FColumns - 1)));
         Q_UNUSED(column);
     }
-    void RecordInserted(int row) override
+    void RecordInserting(int row) override { FModel.beginInsertRows({}, row, row); }
+    void RecordInserted(int) override
     {
-        FModel.beginInsertRows({}, row, row);
         ++FModel.FRows;
         FModel.endInsertRows();
         emit FModel.CurrentRowChanged(FModel.CurrentRow());
     }
-    void RecordDeleted(int row) override
+    void RecordDeleting(int row) override { FModel.beginRemoveRows({}, row, row); }
+    void RecordDeleted(int) override
     {
-        if (row >= FModel.FRows) {
-            Reset();
-            return;
-        }
-        FModel.beginRemoveRows({}, row, row);
         --FModel.FRows;
         FModel.endRemoveRows();
         emit FModel.CurrentRowChanged(FModel.CurrentRow());

@@ -100,8 +100,14 @@ void TDataLink::DataEvent(TDataEvent event, qintptr info)
         if (!FUpdating)
             UpdateRecord();
         break;
+    case deRecordInserting:
+        RecordInserting(int(info));
+        break;
     case deRecordInserted:
         RecordInserted(int(info));
+        break;
+    case deRecordDeleting:
+        RecordDeleting(int(info));
         break;
     case deRecordDeleted:
         RecordDeleted(int(info));

@@ -55,7 +55,9 @@ protected:
     virtual void RecordChanged(TField*) {}
     virtual void LayoutChanged() { DataSetChanged(); }
     virtual void UpdateData() {}
+    virtual void RecordInserting(int) {}
     virtual void RecordInserted(int row);
+    virtual void RecordDeleting(int) {}
     virtual void RecordDeleted(int row);
 
 private:

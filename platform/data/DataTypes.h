@@ -74,15 +74,17 @@ enum TDataSetState
 // What a data set tells its data sources (and they their links).
 enum TDataEvent
 {
-    deFieldChange,    // info: the field whose value changed in the record being edited
-    deRecordChange,   // the current record's values changed (post, cancel)
-    deDataSetChange,  // anything may have changed: reread everything
-    deDataSetScroll,  // another record became current
-    deLayoutChange,   // the fields changed
-    deUpdateRecord,   // write pending editor values into the record now (before a post)
-    deUpdateState,    // the state (or Active) changed
-    deRecordInserted, // info: the 0-based position of a new record (insert, append)
-    deRecordDeleted   // info: the 0-based position of a record that left (delete, cancelled insert)
+    deFieldChange,     // info: the field whose value changed in the record being edited
+    deRecordChange,    // the current record's values changed (post, cancel)
+    deDataSetChange,   // anything may have changed: reread everything
+    deDataSetScroll,   // another record became current
+    deLayoutChange,    // the fields changed
+    deUpdateRecord,    // write pending editor values into the record now (before a post)
+    deUpdateState,     // the state (or Active) changed
+    deRecordInserting, // info: a record is about to come at this 0-based position (insert, append)
+    deRecordInserted,  // ... and has come; nothing else happens between the two
+    deRecordDeleting,  // info: the record at this 0-based position is about to leave (delete, cancelled insert)
+    deRecordDeleted    // ... and has left
 };
 
 enum TUpdateStatus

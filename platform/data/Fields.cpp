@@ -601,6 +601,8 @@ QVariant TBlobField::ValueOf(const QVariant& raw) const
 
 QString TBlobField::TextOf(const QVariant& raw, bool display) const
 {
+    if (raw.isNull())
+        return {};
     if (display)
         return DataType() == ftGraphic ? QStringLiteral("(GRAPHIC)") : QStringLiteral("(BLOB)");
     return raw.isNull() ? QString() : QString::fromUtf8(ValueOf(raw).toByteArray());

@@ -14,10 +14,14 @@
 
 namespace {
 
-// The ":name" parameters of a query, skipping quoted text, comments and "::" casts.
-QStringList ParseParamNames(const QString& sql)
+// The ":name" parameters of a query, skipping quoted text, comments and "::"
+// casts. positional gets the query with each parameter as "?" and uses the
+// names in order of use (a name may come more than once): the driver then
+// binds by position and never reads parameter names out of comments.
+QStringList ParseParamNames(const QString& sql, QString* positional = nullptr, QStringList* uses = nullptr)
 {
     QStringList names;
+    qsizetype copied = 0;
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql.at(i);
         if (c == u'\'' || c == u'"') {
@@ -38,9 +42,17 @@ QStringList ParseParamNames(const QString& sql)
             const QString name = sql.mid(i + 1, end - i - 1);
             if (!names.contains(name, Qt::CaseInsensitive))
                 names.append(name);
+            if (positional) {
+                *positional += QStringView(sql).mid(copied, i - copied);
+                *positional += u'?';
+                copied = end;
+                uses->append(name);
+            }
             i = end - 1;
         }
     }
+    if (positional)
+        *positional += QStringView(sql).mid(copied);
     return names;
 }
 
@@ -228,12 +240,18 @@ TRecordStore TSqlDataSet::ReadRecords(bool defineFields)
     for (const QString& name : FParamNames)
         if (!FParams.contains(name))
             RaiseError(QStringLiteral("Parameter '%1' has no value").arg(name));
+    QString positional;
+    QStringList uses;
+    ParseParamNames(FSQL, &positional, &uses);
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(FSQL))
+    // Forward-only keeps SQLite from caching every row a second time. The
+    // PostgreSQL driver then streams rows, and the metadata lookups below
+    // (table names, keys) would cut the stream: there it takes the result whole.
+    query.setForwardOnly(FDriverName == u"QSQLITE");
+    if (!query.prepare(positional))
         RaiseError(QStringLiteral("SQL cannot be prepared: %1").arg(query.lastError().text()));
-    for (const QString& name : FParamNames)
-        query.bindValue(u':' + name, BindValue(FParams.value(name)));
+    for (const QString& name : uses)
+        query.addBindValue(BindValue(Param(name)));
     if (!query.exec())
         RaiseError(QStringLiteral("SQL failed: %1").arg(query.lastError().text()));
     const QSqlRecord record = query.record();
