@@ -3,6 +3,7 @@
 // The layout toolkit: windows built in code from a layout control, its groups
 // and items, and group factories that make each control in one call.
 
+#include "platform/data/DataSource.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutControl.h"
@@ -11,7 +12,6 @@
 
 #include <QStringList>
 
-class TDataSource;
 class TcxSplitter;
 class TcxLookupComboBox;
 class TcxEditRepositoryCheckComboBox;

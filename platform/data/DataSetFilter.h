@@ -1,0 +1,26 @@
+#pragma once
+
+// A filter expression of a data set, parsed once and tested per record.
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class TDataSet;
+class TField;
+
+class TDataSetFilter
+{
+public:
+    // Raises EDatabaseError for a syntax error or a field the data set lacks.
+    TDataSetFilter(const QString& expression, const TDataSet& dataSet);
+    ~TDataSetFilter();
+    // valueOf gives a field's value in the record being tested.
+    bool Accept(const std::function<QVariant(const TField*)>& valueOf) const;
+
+    struct TNode;
+
+private:
+    std::unique_ptr<TNode> FRoot;
+};
