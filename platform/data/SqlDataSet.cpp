@@ -11,6 +11,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <map>
 
 namespace {
 
@@ -336,20 +337,29 @@ void TSqlDataSet::ApplyUpdates()
     };
     const int count = FieldCount();
 
-    // Each statement binds every value; only identifiers (quoted by the driver) are in the text.
-    auto run = [&](const QString& sql, const QVariantList& values, const QByteArray& record, const char* what) {
-        QSqlQuery query(db);
-        if (!query.prepare(sql))
-            throw EUpdateError(
+    // Each statement binds every value; only identifiers (quoted by the driver)
+    // are in the text. Statements of the same text are prepared once.
+    std::map<QString, QSqlQuery> prepared;
+    auto run = [&](const QString& sql, const QVariantList& values, const QByteArray& record,
+                   const char* what) -> QSqlQuery& {
+        auto fail = [&](const QSqlQuery& query) {
+            return EUpdateError(
                 QStringLiteral("%1: cannot %2 %3 of table %4: %5; nothing was saved")
                     .arg(Describe(), QLatin1String(what), RecordName(record), table, query.lastError().text()));
-        for (const QVariant& v : values)
-            query.addBindValue(v);
+        };
+        auto at = prepared.find(sql);
+        if (at == prepared.end()) {
+            QSqlQuery query(db);
+            if (!query.prepare(sql))
+                throw fail(query);
+            at = prepared.emplace(sql, std::move(query)).first;
+        }
+        QSqlQuery& query = at->second;
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values.at(i));
         if (!query.exec())
-            throw EUpdateError(
-                QStringLiteral("%1: cannot %2 %3 of table %4: %5; nothing was saved")
-                    .arg(Describe(), QLatin1String(what), RecordName(record), table, query.lastError().text()));
-        return std::make_unique<QSqlQuery>(std::move(query));
+            throw fail(query);
+        return query;
     };
     auto where = [&](const QByteArray& original, QVariantList& values) {
         QStringList terms;
@@ -392,8 +402,7 @@ void TSqlDataSet::ApplyUpdates()
         for (const TRecord& record : Store().Deleted) {
             QVariantList values;
             const QString sql = QStringLiteral("DELETE FROM ") + quotedTable + where(record.Data, values);
-            auto query = run(sql, values, record.Data, "delete");
-            checkOne(*query, record.Data);
+            checkOne(run(sql, values, record.Data, "delete"), record.Data);
         }
         for (const TRecord& record : Store().Records) {
             const auto change = Store().Changes.find(record.Id);
@@ -416,8 +425,7 @@ void TSqlDataSet::ApplyUpdates()
                     continue;
                 const QString sql = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" SET ") +
                                     sets.join(QStringLiteral(", ")) + where(change->Original, values);
-                auto query = run(sql, values, record.Data, "update");
-                checkOne(*query, change->Original);
+                checkOne(run(sql, values, record.Data, "update"), change->Original);
             } else if (change->Status == usInserted) {
                 QStringList names, marks;
                 QVariantList values;
@@ -434,17 +442,19 @@ void TSqlDataSet::ApplyUpdates()
                                     : QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") +
                                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                           marks.join(QStringLiteral(", ")) + u')';
-                auto query = run(sql, values, record.Data, "insert");
+                QSqlQuery& query = run(sql, values, record.Data, "insert");
                 if (keys.size() == 1 && now[size_t(keys.first()->Index())].isNull() &&
                     driver->hasFeature(QSqlDriver::LastInsertId))
-                    newKeys.append({record.Id, query->lastInsertId()});
+                    newKeys.append({record.Id, query.lastInsertId()});
             }
         }
+        prepared.clear(); // finished statements, so the commit finds none open
         if (!db.commit())
             throw EUpdateError(
                 QStringLiteral("%1: the changes to table %2 could not be committed: %3; nothing was saved")
                     .arg(Describe(), table, db.lastError().text()));
     } catch (...) {
+        prepared.clear(); // no statement may stay open over the rollback
         db.rollback();
         throw;
     }
