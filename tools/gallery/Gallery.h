@@ -18,6 +18,8 @@ struct TGalleryPage
 };
 
 QList<TGalleryPage> GalleryPages();
+// The data editors on a demo database made on first use.
+TGalleryPage GalleryDataPage();
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page);
 
 // The dialogs, built but not run: name and a maker.
