@@ -468,7 +468,9 @@ void TestMainForm::runClientWithRealUpdate_data()
 }
 
 // The update client the launcher ships with, fetching the client from the
-// server's update folder into the program folder.
+// server's update folder. A bare name would be fetched into the program
+// folder, which for this test is the build's: the client is named with the
+// test's own folder instead.
 void TestMainForm::runClientWithRealUpdate()
 {
     QFETCH(bool, serverUp);
@@ -485,7 +487,7 @@ void TestMainForm::runClientWithRealUpdate()
 
     bool raised = false;
     try {
-        form->RunClient(SafeClient);
+        form->RunClient(ClientFolderFile(SafeClient));
     } catch (const Exception&) {
         raised = true;
     }
