@@ -4,12 +4,12 @@
 #include <QtTest>
 
 #include "MemoryDataSet.h"
-#include "PdfTools.h"
 #include "platform/report/frxBands.h"
 #include "platform/report/frxPage.h"
 #include "platform/report/frxPreview.h"
 #include "platform/report/frxReport.h"
 #include "platform/report/frxStyles.h"
+#include "tests/testsupport/PdfTools.h"
 
 namespace {
 

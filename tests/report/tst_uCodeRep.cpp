@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "MemoryDataSet.h"
-#include "PdfTools.h"
 #include "platform/report/frxStyles.h"
 #include "platform/rtl/Classes.h"
+#include "tests/testsupport/PdfTools.h"
 #include "toolkit/uCodeRep.h"
 
 namespace {
