@@ -1,6 +1,6 @@
 #include "toolkit/uCodeRep.h"
 
-#include "platform/report/frxDataSet.h"
+#include "platform/report/frxDBDataset.h"
 #include "platform/report/frxObjects.h"
 #include "platform/report/frxStyles.h"
 #include "platform/rtl/Classes.h"
@@ -101,6 +101,14 @@ TCodeReportPage* TCodeRep::NewCustomPage(double nWidth, double nHeight)
     page->PaperHeight = nHeight;
     page->PaperWidth = nWidth;
     return SetPageMargins(page, {0, 0, 0, 0}, nWidth, nHeight);
+}
+
+TfrxDBDataset* TCodeRep::NewDataSet(TDataSet* aDataSet)
+{
+    // Without an owner nobody would free it.
+    auto* dataSet = new TfrxDBDataset(parent() ? parent() : this, aDataSet);
+    AddDataSet(dataSet);
+    return dataSet;
 }
 
 TCodeReportPage::TCodeReportPage(QObject* owner) : TfrxReportPage(owner)

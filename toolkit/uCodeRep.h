@@ -5,6 +5,8 @@
 #include "platform/report/frxReport.h"
 #include "platform/ui/Fonts.h"
 
+class TDataSet;
+class TfrxDBDataset;
 class TfrxStyleItem;
 class TCodeReportPage;
 
@@ -31,6 +33,12 @@ public:
     TCodeReportPage* NewA4LandscapePage();
     // A page of user size, nWidth wide and nHeight high, without margins.
     TCodeReportPage* NewCustomPage(double nWidth, double nHeight);
+
+    // A report data set over aDataSet, unnamed, known to the report's
+    // expressions by the UserName the caller gives it. It belongs to the
+    // report's owner, so that it can outlive the report; a report without
+    // an owner keeps it itself.
+    TfrxDBDataset* NewDataSet(TDataSet* aDataSet);
 
 private:
     struct TPageMargins
