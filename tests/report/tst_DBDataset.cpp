@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ReportTestTools.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlDataSet.h"
 #include "platform/report/frxDBDataset.h"
+#include "platform/ui/GridColumn.h"
 #include "tests/testsupport/PdfTools.h"
 #include "toolkit/uCodeRep.h"
 
@@ -19,22 +21,28 @@ namespace {
 
 const QString Connection = QStringLiteral("report-db");
 
-TfrxMemoView* AddMemo(TfrxBand* band, const QString& text, double left = 0, double width = 600)
+// A grid view over a query of the gear table, as a window would show it.
+struct TGearView
 {
-    auto* memo = new TfrxMemoView(band);
-    memo->Text = text;
-    memo->Left = left;
-    memo->Width = width;
-    memo->Height = 18;
-    return memo;
-}
+    explicit TGearView(const QString& sql)
+    {
+        Gear.ConnectionName = Connection;
+        Gear.SetSQL(sql);
+        Gear.Open();
+        Source.SetDataSet(&Gear);
+        View.DataController().SetDataSource(&Source);
+    }
+    TcxGridColumn* Column(const QString& field)
+    {
+        TcxGridColumn* column = View.CreateColumn();
+        column->SetFieldName(field);
+        return column;
+    }
 
-// Where the needle stands in the text; -1 when missing or there twice.
-int Once(const QString& text, const QString& needle)
-{
-    const int first = int(text.indexOf(needle));
-    return first >= 0 && text.indexOf(needle, first + 1) < 0 ? first : -1;
-}
+    TSqlDataSet Gear;
+    TDataSource Source;
+    TcxGridDBTableView View{nullptr};
+};
 
 } // namespace
 
@@ -51,6 +59,8 @@ private slots:
     void dataSetNotThere_data();
     void dataSetNotThere();
     void newDataSetBelongsToTheReportsOwner();
+    void gridWalkInTheViewsOrder();
+    void gridReportListsTheViewsRows();
 
 private:
     bool Exec(const QString& sql);
@@ -243,6 +253,60 @@ void TestDBDataset::newDataSetBelongsToTheReportsOwner()
     QPointer<TfrxDBDataset> orphan = report->NewDataSet(&units);
     report.reset();
     QVERIFY(!orphan);
+}
+
+// The walk over a view of the five gear rows sorted by name: First on the
+// view's first row, one record per row, Eof after the fifth Next, Prior back
+// one row; RecordCount is the current row's number.
+void TestDBDataset::gridWalkInTheViewsOrder()
+{
+    TGearView grid(QStringLiteral("SELECT id, name FROM gear ORDER BY id"));
+    grid.View.DataController().SortBy(grid.Column(QStringLiteral("name")), Qt::AscendingOrder);
+
+    TGridDataSet walk(nullptr, &grid.View);
+    QCOMPARE(walk.DataSet(), &grid.Gear);
+    walk.First();
+    QCOMPARE(walk.RecordCount(), 1);
+    QStringList ids;
+    for (int step = 1; step <= 5; ++step) {
+        QVERIFY(!walk.Eof());
+        ids.append(walk.DisplayText(QStringLiteral("id")));
+        walk.Next();
+    }
+    QVERIFY(walk.Eof());
+    QCOMPARE(walk.RecordCount(), 6);
+    // Sorted by the names' code points: 水 < 滅 < 瞄 < 空 < 雲.
+    QCOMPARE(ids, (QStringList{"10", "14", "12", "13", "11"}));
+    walk.Prior();
+    walk.Prior();
+    QVERIFY(!walk.Eof());
+    QCOMPARE(walk.DisplayText(QStringLiteral("id")), QStringLiteral("13"));
+}
+
+// A report over a filtered and sorted view lists the rows the view shows,
+// in its order, and no others; the view's order is not the data set's.
+void TestDBDataset::gridReportListsTheViewsRows()
+{
+    TGearView grid(QStringLiteral("SELECT id, name, qty FROM gear ORDER BY id"));
+    grid.View.DataController().SetFilterText(QStringLiteral("qty IS NOT NULL AND id <> 12"));
+    grid.View.DataController().SortBy(grid.Column(QStringLiteral("qty")), Qt::DescendingOrder);
+    QCOMPARE(grid.View.DataController().RowCount(), 3);
+
+    TCodeRep report;
+    TGridDataSet* data = report.NewGridDataSet(&grid.View);
+    QCOMPARE(data->parent(), &report);
+    data->UserName = QStringLiteral("Gear");
+    TCodeReportPage* page = report.NewA4Page();
+    AddMemo(page->NewMasterDataBand(data), QStringLiteral("G[Gear.\"id\"] [Gear.\"name\"] <[Gear.\"qty\"]>"));
+    const QString pdf = Pdf(QStringLiteral("grid"));
+    report.ExportToPDF(pdf);
+
+    QStringList lines;
+    for (const QString& line : PdfText(pdf).split(u'\n', Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    QCOMPARE(lines, (QStringList{QStringLiteral("G13 空氣呼吸器 <20>"), QStringLiteral("G10 水帶 <12>"),
+                                 QStringLiteral("G11 雲梯車 <1>")}));
 }
 
 QTEST_MAIN(TestDBDataset)
