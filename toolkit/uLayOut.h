@@ -42,6 +42,7 @@ class TevHyperLink;
 class TevProgressBar;
 class TevPageControl;
 class TevButton;
+class TevGrid;
 class QLabel;
 class TField;
 class TDateTimeField;
@@ -202,6 +203,8 @@ public:
     TevHyperLink* NewHyperLink(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth);
     TevProgressBar* NewProgressBar(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
     TevPageControl* NewPageControl(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
+    // A data grid without caption; a width or height above 0 is set in pixels.
+    TevGrid* NewGrid(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, int nWidth, int nHeight);
 
     // Data-bound editor factories: the editor is bound to oCol in the layout
     // control's DataSource (once, when made), captioned with the field's label
