@@ -5,9 +5,7 @@
 
 #include "platform/ui/DBEditors.h"
 #include "toolkit/uLayOutEditors.h"
-
-// When true, one-digit decimal fields keep the check box's own settings.
-extern bool evNoBcdCheckBox;
+#include "toolkit/uLayOutShared.h"
 
 // Whether a check box or grid column on this field takes evBcdCheckBoxItem:
 // a decimal of one digit and no decimals, read as a yes/no flag (1 or 0).

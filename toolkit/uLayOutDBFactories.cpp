@@ -11,8 +11,6 @@
 #include "toolkit/uLayOutDBEditors.h"
 #include "toolkit/uLayOutShared.h"
 
-bool evNoBcdCheckBox = false;
-
 bool IsBcdCheckBoxField(const TField* field)
 {
     const auto* decimal = dynamic_cast<const TFMTBCDField*>(field);

@@ -3,6 +3,7 @@
 #include "platform/ui/ControlPlacement.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/Repository.h"
+#include "toolkit/uLayOutDBEditors.h"
 #include "toolkit/uLayOutShared.h"
 
 #include <QFileDialog>
@@ -142,8 +143,7 @@ namespace {
 // A one-digit decimal shows as a check box (0 or 1).
 bool TakesBcdCheckBox(const TField& field)
 {
-    const auto* bcd = dynamic_cast<const TNumericField*>(&field);
-    return !evNoBcdCheckBox && field.DataType() == ftFMTBcd && bcd && bcd->Precision() == 1 && field.Size() == 0;
+    return !evNoBcdCheckBox && IsBcdCheckBoxField(&field);
 }
 
 void MarkReadOnly(TcxGridColumn* column)

@@ -49,6 +49,10 @@ TcxGrid::TcxGrid(QWidget* owner) : QWidget(owner), FStack(new QStackedLayout(thi
 
 TcxGrid::~TcxGrid()
 {
+    // Levels (and the views they own) go while the grid is still whole: their
+    // end reaches back into the level list.
+    const QList<TcxGridLevel*> levels = std::exchange(FLevelList, {});
+    qDeleteAll(levels);
     // The views' sites are shown here but belong to their views.
     while (FStack->count() > 0) {
         QWidget* site = FStack->widget(0);
