@@ -579,13 +579,14 @@ void TestMainForm::inputWhileScreenEventRuns()
     parts.LoginWithCard = [&] {
         ++logins;
         QFile::remove(ClientFolderFile(library));
-        UpdateFromServer(FServer->BaseUrl(), library); // shows its progress and lets events through
+        // A full path: a bare name would be stored in the test programs' folder and outlive the run.
+        UpdateFromServer(FServer->BaseUrl(), ClientFolderFile(library)); // shows its progress and lets events through
         MainForm()->UserInfo.reset();
         return MainForm()->ls->LoginByCDC(FCard, Holder, MainForm()->UserInfo);
     };
     parts.UpdateFromServer = [this](const QString& base, const QString& file) {
         FUpdates << base + u' ' + file;
-        UpdateFromServer(base, file);
+        UpdateFromServer(base, ClientFolderFile(file));
     };
     auto form = NewForm(std::move(parts));
     form->show();
