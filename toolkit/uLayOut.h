@@ -42,6 +42,9 @@ class TevHyperLink;
 class TevProgressBar;
 class TevPageControl;
 class TevButton;
+class TevDBPivotGrid;
+class TevDBTreeList;
+class TField;
 class QLabel;
 
 enum TcxTimeEditTimeFormat
@@ -182,6 +185,12 @@ public:
     TevHyperLink* NewHyperLink(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth);
     TevProgressBar* NewProgressBar(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
     TevPageControl* NewPageControl(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
+
+    // Data views (uLayOutViews.h); none keeps its layout item.
+    TevDBPivotGrid* NewPivotGrid(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDataSource* ds);
+    TevDBTreeList* NewTreeList(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDataSource* ds);
+    TevDBTreeList* NewDBTreeList(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDataSource* ds,
+                                 const TField* oKey, const TField* oPar);
 
 private:
     TdxCustomLayoutLookAndFeel* NewGroupLookAndFeel() const;

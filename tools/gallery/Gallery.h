@@ -18,6 +18,8 @@ struct TGalleryPage
 };
 
 QList<TGalleryPage> GalleryPages();
+// The data views (tree list, pivot grid, chart) over the demo bureau's data.
+QList<TGalleryPage> GalleryViewPages();
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page);
 
 // The dialogs, built but not run: name and a maker.
