@@ -220,6 +220,14 @@ void TcxDBTreeList::Reload()
         FTree->setColumnWidth(c, column->Width > 0 ? column->Width : (f ? f->DisplayWidth() : 10) * 8);
         FTree->setColumnHidden(c, !column->Visible);
     }
+    // The tree's lines and buttons go in the first column shown.
+    for (int v = 0; v < FColumns.size(); ++v) {
+        const int logical = FTree->header()->logicalIndex(v);
+        if (!FTree->isColumnHidden(logical)) {
+            FTree->setTreePosition(logical);
+            break;
+        }
+    }
 }
 
 void TcxDBTreeList::ApplyOptions()

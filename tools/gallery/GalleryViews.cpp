@@ -68,6 +68,7 @@ void Tree(TevLayOutControl* lc)
     list->OptionsView.Footer = true;
     list->LayoutChanged();
     list->FullExpand();
+    list->ApplyBestFit();
     list->setMinimumSize(360, 260);
     lc->ButtonGroup()->NewButton(list->NewPrintAction(9, {psFit}), ahRight);
     lc->ButtonGroup()->NewButton(list->NewSaveXlsAction(), ahRight);
