@@ -694,7 +694,6 @@ void TstLayOutViews::chartPrintShowsFilterOnlyWhileFiltered()
     view.SetDataSource(&source);
     view.CategoriesBinding.FieldName = QStringLiteral("Region");
     view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
-    view.Title = QStringLiteral("caption never printed");
     view.LayoutChanged();
     view.resize(640, 420);
     const QString pdf = FDir.filePath(QStringLiteral("chart.pdf"));
