@@ -86,6 +86,15 @@ void TLoginDlg::showEvent(QShowEvent* event)
     edPassWord->setFocus(Qt::OtherFocusReason);
 }
 
+void TLoginDlg::done(int result)
+{
+    if (result != mrOk) {
+        QByteArray discarded = TakePin(edPassWord);
+        SecureWipe(discarded);
+    }
+    TCardDialog::done(result);
+}
+
 void TLoginDlg::cxButton1Click()
 {
     if (edPassWord->text().isEmpty()) {

@@ -36,6 +36,9 @@ public:
     TcxButton* cxButton1; // 確認, the default button
     TcxButton* cxButton2; // 取消, the cancel button
 
+    // Any close but the confirm button's wipes the PIN field.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

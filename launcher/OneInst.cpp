@@ -1,6 +1,7 @@
 #include "launcher/OneInst.h"
 
 #include "launcher/LauncherLog.h"
+#include "platform/ui/Application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -49,6 +50,14 @@ bool TOneInst::Check()
         connect(FGuard.get(), &TInstanceGuard::ActivationRequested, this, &TOneInst::BringForward);
         qCDebug(lcLauncher) << "single instance: first copy of" << FInstanceName;
         return true;
+    }
+    // No lock at all: say why the program cannot run, rather than end as
+    // quietly as a second copy would.
+    if (!FGuard->ErrorText().isEmpty()) {
+        qCDebug(lcLauncher) << "single instance: no lock:" << FGuard->ErrorText();
+        ShowPlainMessage(QStringLiteral("無法建立單一執行鎖定，程式無法執行:") + FGuard->ErrorText());
+        FGuard.reset();
+        return false;
     }
     // Another copy holds the name: ask it to come forward and end quietly,
     // whether or not it answers.

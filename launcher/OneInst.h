@@ -30,7 +30,8 @@ public:
     explicit TOneInst(QObject* parent = nullptr);
 
     // True when this copy is the only one and start-up goes on; false when
-    // another copy runs (or the lock cannot be made) and this one must end.
+    // another copy runs, or the lock cannot be made (then after a message
+    // that says why), and this one must end.
     bool Check();
 
     QString InstanceName() const { return FInstanceName; }

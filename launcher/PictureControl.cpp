@@ -19,3 +19,8 @@ void TPictureControl::mousePressEvent(QMouseEvent* event)
     event->accept();
     emit MouseDown(event->button());
 }
+
+void TPictureControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}

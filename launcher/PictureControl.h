@@ -20,4 +20,6 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The second press of a double-click is no press of its own.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

@@ -4,10 +4,17 @@
 #include "launcher/LauncherLog.h"
 #include "launcher/OneInst.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/AnsiText.h"
 #include "platform/ui/Application.h"
 
 #include <QApplication>
 #include <QFont>
+
+namespace {
+
+int StartAndRun(QApplication& app, const TLauncherParts& parts);
+
+} // namespace
 
 int RunLauncher(int& argc, char** argv, const TLauncherParts& parts)
 {
@@ -17,6 +24,25 @@ int RunLauncher(int& argc, char** argv, const TLauncherParts& parts)
     // platform's default one, made from the program's file name.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(DefaultApplicationTitle(ProgramPath()));
+    // An error no step caught (a picture missing while the main window is
+    // built, a failed start-up step) gets the default error report, and the
+    // program ends with a failure status.
+    try {
+        return StartAndRun(app, parts);
+    } catch (...) {
+        qCDebug(lcLauncher) << "start-up failed";
+        HandleCurrentException();
+        return 1;
+    }
+}
+
+namespace {
+
+int StartAndRun(QApplication& app, const TLauncherParts& parts)
+{
+    // 8-bit texts (the PIN among them) need the code page's converter; without
+    // it every text would turn into question marks.
+    CheckAnsiCodePage();
     // The screen fonts the windows are designed with, on this system.
     QFont::insertSubstitution(QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW"));
     QFont::insertSubstitution(QStringLiteral("標楷體"), QStringLiteral("AR PL UKai TW"));
@@ -61,3 +87,5 @@ int RunLauncher(int& argc, char** argv, const TLauncherParts& parts)
     // 8. and 9. The message loop, then the end.
     return app.exec();
 }
+
+} // namespace

@@ -303,8 +303,18 @@ void TLogo::ScrollTick()
     ++findex;
 }
 
+void TLogo::RaiseEvent(const std::function<void()>& event)
+{
+    FEventRunning = true;
+    const auto done = qScopeGuard([this] { FEventRunning = false; });
+    if (event)
+        event();
+}
+
 void TLogo::SubSystemDown(int index)
 {
+    if (FEventRunning)
+        return;
     const std::array<TPictureControl*, 4> controls{i01, i02, i03, i04};
     const std::array<std::function<void()>*, 4> events{&OnButton1Click, &OnButton2Click, &OnButton3Click,
                                                        &OnButton4Click};
@@ -313,23 +323,19 @@ void TLogo::SubSystemDown(int index)
     // Shown now: the event may block the screen for the whole client start.
     control->repaint();
     const auto restore = qScopeGuard([&] { control->SetPicture(zNormal[size_t(index)]); });
-    if (*events[size_t(index)])
-        (*events[size_t(index)])();
+    RaiseEvent(*events[size_t(index)]);
 }
 
 // The picture follows the login state the event leaves behind, also when the
 // event fails, so the button never stays pressed after an error.
 void TLogo::LoginDown()
 {
+    if (FEventRunning)
+        return;
     const auto restore = qScopeGuard([this] { ShowLoginPicture(false); });
     ShowLoginPicture(true);
     i05->repaint();
-    if (FIsLogined) {
-        if (OnLogOut)
-            OnLogOut();
-    } else if (OnLogin) {
-        OnLogin();
-    }
+    RaiseEvent(FIsLogined ? OnLogOut : OnLogin);
 }
 
 void TLogo::ShowLoginPicture(bool pressed)

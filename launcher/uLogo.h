@@ -46,7 +46,8 @@ public:
 
     // Raised on a press of the matching button; an empty one is skipped. An
     // error a handler raises passes on to the caller after the button's
-    // normal picture is back.
+    // normal picture is back. While one of them runs (it may let pending
+    // events through, during a download), presses are not acted on.
     std::function<void()> OnLogin;
     std::function<void()> OnLogOut;
     std::function<void()> OnButton1Click;
@@ -68,6 +69,8 @@ private:
     void SubSystemDown(int index);
     void LoginDown();
     void ShowLoginPicture(bool pressed);
+    // Runs a screen event unless one is running already.
+    void RaiseEvent(const std::function<void()>& event);
     QRect NotesRect() const;
     QRect BannerRect() const;
 
@@ -93,6 +96,7 @@ private:
     bool FFormTracked = false;
     int fLineCount = 0;
     bool FIsLogined = false;
+    bool FEventRunning = false;
     QString FNotes;
     // The notices wrapped at 71 characters, split into lines.
     QStringList FNoteLines;

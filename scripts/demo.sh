@@ -29,7 +29,8 @@ chmod 700 "$demo/keys"
 for f in TAVOLoginCln.exe UpdateCln.exe HiSecure.dll HiCOSPKCS11.dll; do
     cp "$bin/$f" "$demo/program/"
 done
-# The server's update folder: everything the workstation may fetch, signed.
+# The server's update folder: everything the workstation may fetch, signed
+# once the files have their final names (a signature holds for one name).
 for f in TAVOLoginCln.exe UpdateCln.exe HiSecure.dll HiCOSPKCS11.dll \
          TAVOSafeCln.exe TAVOCAMCln.EXE TAVOCDMCln.EXE TAVOCBMCln.EXE; do
     cp "$bin/$f" "$demo/updates/"

@@ -162,6 +162,11 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
     settings.UpdateFolder = p.value(updateDir);
     if (!settings.UpdateFolder.isEmpty() && !QFileInfo(settings.UpdateFolder).isDir())
         throw Exception(QStringLiteral("The update folder \"%1\" does not exist").arg(settings.UpdateFolder));
+    if (!settings.UpdateFolder.isEmpty())
+        for (const QString& name : UnversionedUpdateFiles(settings.UpdateFolder))
+            LogFailure(QStringLiteral("warning: \"%1\" in the update folder has no file version; clients that have "
+                                      "a version are never offered it")
+                           .arg(name));
 
     TContractsRegistration contracts;
     TStore store(p.value(StoreOption));

@@ -5,13 +5,17 @@
 #include "contracts/VersionSupport_Intf.h"
 #include "server/ServerLog.h"
 #include "server/Store.h"
+#include "update/UpdateSignature.h"
 #include "update/uFileVersion.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -51,7 +55,35 @@ qint32 CheckedSize(const QFile& file, const QString& fileName)
     return qint32(file.size());
 }
 
+// Once per file as it stands (a file put in its place is a new one), so a
+// busy server does not repeat the same line for every workstation.
+void LogUnversionedOnce(const QString& path, const QString& fileName)
+{
+    static std::mutex lock;
+    static QSet<QString> logged;
+    const QString key = path + u'\n' + QFileInfo(path).lastModified().toString(Qt::ISODateWithMs);
+    {
+        std::lock_guard guard(lock);
+        if (logged.contains(key))
+            return;
+        logged.insert(key);
+    }
+    LogFailure(QStringLiteral("UpdateCheck: \"%1\" has no file version; it is offered only to clients that have "
+                              "none either")
+                   .arg(fileName));
+}
+
 } // namespace
+
+QStringList UnversionedUpdateFiles(const QString& updateFolder)
+{
+    QStringList names;
+    const QLatin1String signatureSuffix(UpdateSignatureSuffix);
+    for (const QString& name : QDir(updateFolder).entryList(QDir::Files, QDir::Name))
+        if (!name.endsWith(signatureSuffix) && FileVersionText(QDir(updateFolder).filePath(name)).isEmpty())
+            names << name;
+    return names;
+}
 
 QString FindUpdateFile(const QString& updateFolder, const QString& fileName)
 {
@@ -142,7 +174,16 @@ void AddUpdateService(TRODispatcher& dispatcher, const QString& updateFolder)
         call.Params().ReadAnsiString(QStringLiteral("FileName"), fileName);
         call.Params().ReadAnsiString(QStringLiteral("Version"), version);
         const QString path = FindUpdateFile(folder, fileName);
-        const bool newer = !path.isEmpty() && (version.isEmpty() || IsNewerVersion(FileVersionText(path), version));
+        bool newer = false;
+        if (!path.isEmpty()) {
+            const QString offered = FileVersionText(path);
+            // A file without a version cannot be compared: offering it to every
+            // client that has one would fail them all, at start-up too.
+            if (offered.isEmpty() && !version.isEmpty())
+                LogUnversionedOnce(path, fileName);
+            else
+                newer = version.isEmpty() || IsNewerVersion(offered, version);
+        }
         call.Results().WriteBoolean(QStringLiteral("Result"), newer);
     });
 

@@ -3,6 +3,7 @@
 #include "platform/rpc/RODispatcher.h"
 
 #include <QString>
+#include <QStringList>
 
 class TStore;
 
@@ -19,6 +20,10 @@ QString FindUpdateFile(const QString& updateFolder, const QString& fileName);
 // The same, raising EROException when the folder offers no such file. A name
 // offered is one that leads to a regular file inside the folder (links too).
 QString ResolveUpdateFile(const QString& updateFolder, const QString& fileName);
+
+// The files of the update folder that carry no file version (signatures
+// aside): UpdateCheck offers them only to clients that send no version.
+QStringList UnversionedUpdateFiles(const QString& updateFolder);
 
 // The largest piece one UpdateChunk answer carries, whatever Count asks for.
 inline constexpr qint32 MaxChunkSize = 16 * 1024 * 1024;

@@ -1,6 +1,5 @@
 #include "toolkit/uCodeRep.h"
 
-#include "platform/report/frxDataSet.h"
 #include "platform/report/frxObjects.h"
 #include "platform/report/frxStyles.h"
 #include "platform/rtl/Classes.h"
@@ -101,6 +100,21 @@ TCodeReportPage* TCodeRep::NewCustomPage(double nWidth, double nHeight)
     page->PaperHeight = nHeight;
     page->PaperWidth = nWidth;
     return SetPageMargins(page, {0, 0, 0, 0}, nWidth, nHeight);
+}
+
+TfrxDBDataset* TCodeRep::NewDataSet(TDataSet* aDataSet)
+{
+    // Without an owner nobody would free it.
+    auto* dataSet = new TfrxDBDataset(parent() ? parent() : this, aDataSet);
+    AddDataSet(dataSet);
+    return dataSet;
+}
+
+TGridDataSet* TCodeRep::NewGridDataSet(TcxGridDBTableView* aGrid)
+{
+    auto* dataSet = new TGridDataSet(this, aGrid);
+    AddDataSet(dataSet);
+    return dataSet;
 }
 
 TCodeReportPage::TCodeReportPage(QObject* owner) : TfrxReportPage(owner)
@@ -247,12 +261,58 @@ TfrxPageFooter* TCodeReportPage::NewPageNumFooter()
     return band;
 }
 
+TGridDataSet::TGridDataSet(QObject* aOwner, TcxGridDBTableView* aGrid)
+    : TfrxDBDataset(aOwner, aGrid ? aGrid->DataController().DataSet() : nullptr), FGridView(aGrid)
+{}
+
+TcxGridDataController& TGridDataSet::Controller() const
+{
+    if (!FGridView)
+        throw EfrxReportError(QStringLiteral("Data set \"%1\" has no grid view to walk").arg(UserName));
+    return FGridView->DataController();
+}
+
+void TGridDataSet::First()
+{
+    TcxGridDataController& controller = Controller();
+    TfrxDBDataset::First();
+    controller.SetFocusedRowIndex(0);
+    FRows = controller.RowCount();
+    FCnt = 1;
+}
+
+// The data controller moves the view's data set onto the row, so the fields
+// read next are that row's.
+void TGridDataSet::Next()
+{
+    Controller().SetFocusedRowIndex(FCnt);
+    ++FCnt;
+}
+
+void TGridDataSet::Prior()
+{
+    Controller().SetFocusedRowIndex(FCnt - 2);
+    --FCnt;
+}
+
+bool TGridDataSet::Eof() const
+{
+    return FCnt > FRows;
+}
+
+int TGridDataSet::RecordCount() const
+{
+    return FCnt;
+}
+
 void CodeRepStartup()
 {
     RegisterClasses({&TCodeRep::staticMetaObject, &TCodeReportPage::staticMetaObject});
+    RegisterClasses({&TGridDataSet::staticMetaObject});
 }
 
 void CodeRepShutdown()
 {
     UnRegisterClasses({&TCodeRep::staticMetaObject, &TCodeReportPage::staticMetaObject});
+    UnRegisterClasses({&TGridDataSet::staticMetaObject});
 }

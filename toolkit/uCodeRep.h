@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QPointer>
+
 #include "platform/report/frxBands.h"
+#include "platform/report/frxDBDataset.h"
 #include "platform/report/frxPage.h"
 #include "platform/report/frxReport.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/GridView.h"
 
 class TfrxStyleItem;
 class TCodeReportPage;
+class TGridDataSet;
 
 // A report built in code: pages of fixed paper formats and named styles.
 // PageWidth and PageHeight give the printable size in millimetres of the
@@ -31,6 +36,14 @@ public:
     TCodeReportPage* NewA4LandscapePage();
     // A page of user size, nWidth wide and nHeight high, without margins.
     TCodeReportPage* NewCustomPage(double nWidth, double nHeight);
+
+    // A report data set over aDataSet, unnamed, known to the report's
+    // expressions by the UserName the caller gives it. It belongs to the
+    // report's owner, so that it can outlive the report; a report without
+    // an owner keeps it itself.
+    TfrxDBDataset* NewDataSet(TDataSet* aDataSet);
+    // A report data set over the rows aGrid shows, owned by the report.
+    TGridDataSet* NewGridDataSet(TcxGridDBTableView* aGrid);
 
 private:
     struct TPageMargins
@@ -84,6 +97,31 @@ private:
 
     TfrxBand* FLastBand = nullptr;
     double FInc = 0;
+};
+
+// A report data set that walks the rows of a grid view in the order the
+// view shows them, with its sorting and filtering, and reads each row from
+// the view's data set, which the view's data controller moves along. It
+// lists as many rows as the view had when First ran. RecordCount answers
+// the number of the current row.
+class TGridDataSet : public TfrxDBDataset
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE TGridDataSet(QObject* aOwner = nullptr, TcxGridDBTableView* aGrid = nullptr);
+
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    bool Eof() const override;
+    int RecordCount() const override;
+
+private:
+    TcxGridDataController& Controller() const;
+
+    int FCnt = 0;
+    int FRows = 0;
+    QPointer<TcxGridDBTableView> FGridView; // not owned
 };
 
 // The module's start and end steps: its report classes into the class

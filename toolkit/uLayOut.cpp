@@ -4,6 +4,8 @@
 #include "platform/ui/ControlPlacement.h"
 #include "platform/ui/Splitter.h"
 
+#include <QScopeGuard>
+
 // ---- TevLayOutControl ----
 
 TevLayOutControl::TevLayOutControl(QWidget* parent) : TdxLayoutControl(parent)
@@ -242,14 +244,9 @@ TevButton* TevLayoutGroup::NewButton(TAction* aAction, TdxLayoutAlignHorz aHorz)
 
 void TevButton::Click()
 {
-    setEnabled(false);
-    try {
-        TcxButton::Click();
-    } catch (...) {
-        setEnabled(true);
-        throw;
-    }
-    setEnabled(true);
+    HoldDisabled(true);
+    const auto release = qScopeGuard([this] { HoldDisabled(false); });
+    TcxButton::Click();
 }
 
 void TevButton::PrepareDropDown()

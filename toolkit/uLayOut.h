@@ -45,7 +45,28 @@ class TevButton;
 class TevDBPivotGrid;
 class TevDBTreeList;
 class TField;
+class TevGrid;
 class QLabel;
+class TField;
+class TDateTimeField;
+class TSQLTimeStampField;
+class TcxEditRepositoryLookupComboBoxItem;
+class TevDBLabel;
+class TevDBTextEdit;
+class TevDBMaskEdit;
+class TevDBMemoEdit;
+class TevDBSpinEdit;
+class TevDBDateEdit;
+class TevDBDateTimeEdit;
+class TevDBTimeEdit;
+class TevDBComboBox;
+class TevDBCheckBox;
+class TevDBCheckComboBox;
+class TevDBCheckListBox;
+class TevDBLookupComboBox;
+class TevDBImage;
+class TevDBImageComboBox;
+class TevDBButtonEdit;
 
 enum TcxTimeEditTimeFormat
 {
@@ -185,6 +206,42 @@ public:
     TevHyperLink* NewHyperLink(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, const QString& aCaption, int nWidth);
     TevProgressBar* NewProgressBar(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
     TevPageControl* NewPageControl(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz);
+    // A data grid without caption; a width or height above 0 is set in pixels.
+    TevGrid* NewGrid(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, int nWidth, int nHeight);
+
+    // Data-bound editor factories: the editor is bound to oCol in the layout
+    // control's DataSource (once, when made), captioned with the field's label
+    // and sized by its display width.
+    TevDBLabel* NewDBLabel(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol, bool ShowCaption);
+    TevDBTextEdit* NewDBStaticText(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol, bool aShowCaption);
+    TevDBMemoEdit* NewDBStaticMemo(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol, bool aIsAutoExpand,
+                                   bool aIsExpanded);
+    TevDBTextEdit* NewDBTextEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBTextEdit* NewDBUpperCaseTextEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBMaskEdit* NewDBMasktEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBMemoEdit* NewDBMemoEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol, bool aShowCaption);
+    TevDBSpinEdit* NewDBSpinEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBDateEdit* NewDBDateEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TSQLTimeStampField* oCol);
+    TevDBDateEdit* NewDBDateEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDateTimeField* oCol);
+    TevDBDateTimeEdit* NewDBDateTimeEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol,
+                                         TcxTimeEditTimeFormat aTimeFormat);
+    TevDBTimeEdit* NewDBTimeEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol,
+                                 TcxTimeEditTimeFormat aTimeFormat, bool ShowCaption);
+    TevDBComboBox* NewDBComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBComboBox* NewDBComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol,
+                                 const QStringList& aArr, bool AllowClear);
+    TevDBComboBox* NewDBComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol,
+                                 const QString& cItem);
+    TevDBCheckBox* NewDBCheckBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBCheckComboBox* NewDBCheckComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBCheckListBox* NewDBCheckListBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBLookupComboBox* NewDBLookupComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol,
+                                             TField* oColName);
+    TevDBLookupComboBox* NewDBLookups(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol1, TField* oCol2,
+                                      TcxEditRepositoryLookupComboBoxItem* erLookup);
+    TevDBImage* NewDBImage(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBImageComboBox* NewDBImageComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+    TevDBButtonEdit* NewDBButtonEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
 
     // Data views (uLayOutViews.h); none keeps its layout item.
     TevDBPivotGrid* NewPivotGrid(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDataSource* ds);

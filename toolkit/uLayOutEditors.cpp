@@ -18,6 +18,11 @@ TevLookupLabel::TevLookupLabel(QWidget* owner) : TevLabel(owner)
     SetAutoSize(false);
 }
 
+TevLookupLabel::~TevLookupLabel()
+{
+    SetLookupComboBox(nullptr);
+}
+
 void TevLookupLabel::SetLookupComboBox(TcxLookupComboBox* value)
 {
     if (FLookupComboBox)

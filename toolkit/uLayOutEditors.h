@@ -37,6 +37,9 @@ class TevLookupLabel : public TevLabel
     Q_OBJECT
 public:
     explicit TevLookupLabel(QWidget* owner);
+    // Gives the combo box's change event back: a label freed first leaves no
+    // handler behind that would reach it.
+    ~TevLookupLabel() override;
     int xIndex = 0;
     TcxLookupComboBox* LookupComboBox() const { return FLookupComboBox; }
     // Takes the combo box's change event for itself.

@@ -199,11 +199,13 @@ TevLookupComboBox* TevLayoutGroup::NewLookupComboBox(TdxLayoutAlignVert aVert, T
 TevLookupLabel* TevLayoutGroup::NewLookupLabel(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz,
                                                TcxLookupComboBox* aEdit, int aIndex)
 {
+    // Read before the label exists: a column without a field leaves no stray label.
+    const int width = 8 * aEdit->ActiveProperties()->ColumnField(aIndex)->DisplayWidth() + 6;
     auto* label = new TevLookupLabel(Widget());
     // The combo box owns the label: it goes when the combo box goes.
     connect(aEdit, &QObject::destroyed, label, &QObject::deleteLater);
     label->SetAutoSize(false);
-    SetWidth(label, 8 * aEdit->ActiveProperties()->ColumnField(aIndex)->DisplayWidth() + 6);
+    SetWidth(label, width);
     label->xIndex = aIndex;
     label->SetLookupComboBox(aEdit);
     label->SetTransparent(true);

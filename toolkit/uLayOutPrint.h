@@ -3,36 +3,18 @@
 // The toolkit's print action and the print and save steps its views share.
 
 #include "toolkit/uLayOut.h"
+#include "toolkit/uLayOutGrid.h"
 
-#include <QFlags>
 #include <functional>
 
 class QPrinter;
 class QWidget;
 
-enum TevPrintStyle
-{
-    psLandScape = 0x1,
-    psBestFit = 0x2,
-    psFit = 0x4
-};
-Q_DECLARE_FLAGS(TevPrintStyles, TevPrintStyle)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TevPrintStyles)
+// The print styles and the print action are the grid's.
 inline bool Has(TevPrintStyles styles, TevPrintStyle style)
 {
-    return styles.testFlag(style);
+    return styles.Contains(style);
 }
-
-// A print action remembers the paper (a Windows paper code: 9 is A4) and
-// how to lay the printout on it.
-class TevPrintAction : public TevAction
-{
-    Q_OBJECT
-public:
-    using TevAction::TevAction;
-    int PaperSize = 9;
-    TevPrintStyles PrintStyles;
-};
 
 // A print run of a view: the printer set up from paper and styles, then
 // paint draws on it. Preview shows it modally; a test or a tool gives a

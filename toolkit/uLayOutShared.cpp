@@ -21,6 +21,7 @@ TcxStyle* evReadOnlyStyle = nullptr;
 TcxTreeListStyleSheet* evTreeListStyleSheet = nullptr;
 TcxEditRepositoryCheckBoxItem* evBcdCheckBoxItem = nullptr;
 bool evXlsNativeFormat = false;
+bool evNoBcdCheckBox = false;
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "update/UpdateDownload.h"
 
 #include "contracts/UpdateLibrary_Intf.h"
+#include "platform/os/FileVersionInfo.h"
 #include "platform/rpc/ROException.h"
 #include "update/UpdateLog.h"
 #include "update/UpdateSignature.h"
+#include "update/uFileVersion.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
@@ -54,6 +56,23 @@ QByteArray FetchChunks(IUpdateService& service, const QString& fileName, qint64 
     return content;
 }
 
+QByteArray FetchAnnounced(IUpdateService& service, const QString& fileName, qint32 size, const TChunkHooks& hooks)
+{
+    const qint64 limit = MaxUpdateBytes();
+    if (size > limit)
+        throw EUpdateError(QStringLiteral("\"%1\" has %2 bytes, more than a download may bring (%3)")
+                               .arg(fileName)
+                               .arg(size)
+                               .arg(limit));
+    QByteArray content = FetchChunks(service, fileName, size, hooks);
+    if (content.size() != size)
+        throw EUpdateError(QStringLiteral("The download of \"%1\" ended after %2 of its %3 bytes")
+                               .arg(fileName)
+                               .arg(content.size())
+                               .arg(size));
+    return content;
+}
+
 void CheckUpdateSignature(IUpdateService& service, const QString& fileName, const QByteArray& content)
 {
     const QByteArray key = TrustedUpdateKey();
@@ -65,16 +84,31 @@ void CheckUpdateSignature(IUpdateService& service, const QString& fileName, cons
         const qint32 size = service.UpdateSize(signatureName);
         if (size <= 0 || size > MaxSignatureBytes)
             throw EUpdateError(QStringLiteral("The signature of \"%1\" has %2 bytes").arg(fileName).arg(size));
-        signature = FetchChunks(service, signatureName, size);
+        signature = FetchAnnounced(service, signatureName, size);
     } catch (const EROTransportError&) {
         throw;
     } catch (const EROException& e) {
         // The service refuses a name it does not offer.
         throw EUpdateError(QStringLiteral("No signature for \"%1\": %2").arg(fileName, e.Message()));
     }
-    if (!VerifyUpdateSignature(key, content, signature))
+    if (!VerifyUpdateSignature(key, fileName, content, signature))
         throw EUpdateError(
             QStringLiteral("The signature of \"%1\" does not match the trusted update key").arg(fileName));
+}
+
+void CheckNoRollback(const QString& path, const QByteArray& content)
+{
+    if (TrustedUpdateKey().isEmpty())
+        return;
+    const std::optional<TFileVersion> installed = ReadFileVersion(path);
+    if (!installed)
+        return;
+    const std::optional<TFileVersion> offered = ReadFileVersionFromBytes(content);
+    if (!offered || *offered < *installed)
+        throw EUpdateError(QStringLiteral("The download of \"%1\" is older than the installed file (%2 against %3)")
+                               .arg(ExtractFileName(path),
+                                    offered ? VersionText(*offered) : QStringLiteral("no version"),
+                                    VersionText(*installed)));
 }
 
 void WriteUpdatedFile(const QString& path, const QByteArray& content)

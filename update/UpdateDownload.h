@@ -47,10 +47,23 @@ struct TChunkHooks
 // can neither keep the loop running nor fill the memory.
 QByteArray FetchChunks(IUpdateService& service, const QString& fileName, qint64 limit, const TChunkHooks& hooks = {});
 
+// Fetches a file whose length the service announced by UpdateSize: exactly
+// that many bytes. The bound is the smaller of `size` and MaxUpdateBytes(), so
+// the service's word alone never sets it; a download that ends short of the
+// size (a server that stops early, a file replaced while it is fetched) or
+// runs past it raises EUpdateError.
+QByteArray FetchAnnounced(IUpdateService& service, const QString& fileName, qint32 size, const TChunkHooks& hooks = {});
+
 // With a trusted update key: fetches "<file>.sig" from the same service and
-// raises EUpdateError unless it is the key's signature of `content`. Without a
-// key it does nothing.
+// raises EUpdateError unless it is the key's signature of `content` under the
+// name `fileName`, so a signed file served under another name is refused.
+// Without a key it does nothing.
 void CheckUpdateSignature(IUpdateService& service, const QString& fileName, const QByteArray& content);
+
+// With a trusted update key: raises EUpdateError when the file at `path` has
+// a version and `content` is older or has none, so an old signed release
+// cannot be served again over a newer one. Without a key it does nothing.
+void CheckNoRollback(const QString& path, const QByteArray& content);
 
 // Replaces the file by `content` all at once: written beside it under a
 // temporary name, flushed to disk and renamed over it, so a failure, a full

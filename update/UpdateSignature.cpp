@@ -33,7 +33,14 @@ QByteArray TrustedUpdateKey()
     return QByteArray::fromHex(hex);
 }
 
-bool VerifyUpdateSignature(const QByteArray& publicKey, const QByteArray& content, const QByteArray& signature)
+QByteArray UpdateSignedMessage(const QString& fileName, const QByteArray& content)
+{
+    // The tag keeps these signatures apart from anything else the key might sign.
+    return QByteArrayLiteral("velmora-update-file") + '\0' + fileName.toUtf8() + '\0' + content;
+}
+
+bool VerifyUpdateSignature(const QByteArray& publicKey, const QString& fileName, const QByteArray& content,
+                           const QByteArray& signature)
 {
     if (publicKey.size() != UpdateKeyBytes || signature.size() != UpdateSignatureBytes)
         return false;
@@ -42,7 +49,8 @@ bool VerifyUpdateSignature(const QByteArray& publicKey, const QByteArray& conten
     const std::unique_ptr<EVP_MD_CTX, TMdCtxFree> ctx(EVP_MD_CTX_new());
     if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
+    const QByteArray message = UpdateSignedMessage(fileName, content);
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(content.constData()),
-                            size_t(content.size())) == 1;
+                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+                            size_t(message.size())) == 1;
 }

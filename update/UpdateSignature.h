@@ -2,9 +2,12 @@
 
 // Signed updates: with a trusted update key, every downloaded file comes with
 // a detached Ed25519 signature that the update service offers under the
-// file's name followed by ".sig".
+// file's name followed by ".sig". What is signed is the file's bare name
+// together with its bytes (UpdateSignedMessage), so a signature holds for one
+// name only.
 
 #include <QByteArray>
+#include <QString>
 
 inline constexpr char UpdateSignatureSuffix[] = ".sig";
 inline constexpr int UpdateKeyBytes = 32;
@@ -19,5 +22,11 @@ inline constexpr int MaxSignatureBytes = 4096;
 // EUpdateError, so a mistyped key never turns the check off.
 QByteArray TrustedUpdateKey();
 
-// True when `signature` is the key's Ed25519 signature of `content`.
-bool VerifyUpdateSignature(const QByteArray& publicKey, const QByteArray& content, const QByteArray& signature);
+// The bytes a signature covers: a fixed tag, the bare file name in UTF-8, a
+// NUL (no file name holds one) and the file's bytes.
+QByteArray UpdateSignedMessage(const QString& fileName, const QByteArray& content);
+
+// True when `signature` is the key's Ed25519 signature of the file `fileName`
+// (a bare name) with the bytes `content`.
+bool VerifyUpdateSignature(const QByteArray& publicKey, const QString& fileName, const QByteArray& content,
+                           const QByteArray& signature);

@@ -85,14 +85,15 @@ QByteArray TUpdateSigningKey::PrivateKeyPem() const
     return QByteArray(data, qsizetype(length));
 }
 
-QByteArray TUpdateSigningKey::Sign(const QByteArray& content) const
+QByteArray TUpdateSigningKey::Sign(const QString& fileName, const QByteArray& content) const
 {
+    const QByteArray message = UpdateSignedMessage(fileName, content);
     const std::unique_ptr<EVP_MD_CTX, TMdCtxFree> ctx(EVP_MD_CTX_new());
     QByteArray signature(UpdateSignatureBytes, Qt::Uninitialized);
     size_t length = size_t(signature.size());
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, FKey.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, Bytes(content),
-                       size_t(content.size())) != 1)
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, Bytes(message),
+                       size_t(message.size())) != 1)
         throw EUpdateError(QStringLiteral("Cannot sign"));
     signature.resize(qsizetype(length));
     return signature;
@@ -112,7 +113,7 @@ QStringList SignUpdateFolder(const TUpdateSigningKey& key, const QString& folder
         if (!file.open(QIODevice::ReadOnly))
             throw EUpdateError(QStringLiteral("Cannot read \"%1\": %2").arg(file.fileName(), file.errorString()));
         QSaveFile signature(file.fileName() + suffix);
-        const QByteArray bytes = key.Sign(file.readAll());
+        const QByteArray bytes = key.Sign(name, file.readAll());
         if (!signature.open(QIODevice::WriteOnly) || signature.write(bytes) != bytes.size() || !signature.commit())
             throw EUpdateError(
                 QStringLiteral("Cannot write \"%1\": %2").arg(signature.fileName(), signature.errorString()));

@@ -21,7 +21,8 @@ public:
     QByteArray PublicKey() const;     // 32 raw bytes
     QString PublicKeyHex() const;     // the form of the VELMORA_UPDATE_KEY setting
     QByteArray PrivateKeyPem() const; // for handing a generated key to a program
-    QByteArray Sign(const QByteArray& content) const;
+    // The signature of the file `fileName` (a bare name) with the bytes `content`.
+    QByteArray Sign(const QString& fileName, const QByteArray& content) const;
 
 private:
     struct TFree
@@ -32,7 +33,8 @@ private:
     std::unique_ptr<EVP_PKEY, TFree> FKey;
 };
 
-// Writes "<file>.sig" beside every regular file of the folder that is not a
-// signature itself; returns the names of the files signed. Raises EUpdateError
-// when a file cannot be read or a signature cannot be written.
+// Writes "<file>.sig", the signature of the file under its own name, beside
+// every regular file of the folder that is not a signature itself; returns the
+// names of the files signed. Raises EUpdateError when a file cannot be read or
+// a signature cannot be written.
 QStringList SignUpdateFolder(const TUpdateSigningKey& key, const QString& folder);

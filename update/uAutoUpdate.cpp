@@ -50,6 +50,14 @@ QString InProgramFolder(const QString& fileName)
     return QDir(ProgramFolder()).filePath(fileName);
 }
 
+// Card libraries and clients are named by bare names and loaded, version-checked
+// and started from the program folder: a bare name is stored there too, not in
+// whatever folder the launcher was started from.
+QString StoragePath(const QString& cFile)
+{
+    return ExtractFileName(cFile) == cFile ? InProgramFolder(cFile) : cFile;
+}
+
 } // namespace
 
 TAutoUpdate::TAutoUpdate(const QString& aHttp)
@@ -91,10 +99,16 @@ void TAutoUpdate::UpdateFile(const QString& cFile)
 {
     TWaitCursor cursor;
     const QString fileName = ExtractFileName(cFile);
-    const QByteArray content = FetchChunks(Svr(), fileName, MaxUpdateBytes());
-    CheckUpdateSignature(Svr(), fileName, content);
+    Install(cFile, FetchChunks(Svr(), fileName, MaxUpdateBytes()));
+}
+
+void TAutoUpdate::Install(const QString& cFile, const QByteArray& content)
+{
+    const QString path = StoragePath(cFile);
+    CheckUpdateSignature(Svr(), ExtractFileName(cFile), content);
+    CheckNoRollback(path, content);
     if (!content.isEmpty())
-        WriteUpdatedFile(cFile, content);
+        WriteUpdatedFile(path, content);
 }
 
 std::unique_ptr<QWidget> TAutoUpdateProgress::CreateUpdateForm()
@@ -167,11 +181,8 @@ void TAutoUpdateProgress::UpdateFile(const QString& cFile)
         bar->setValue(int(std::min<qint64>(position, size)));
         bar->repaint();
     };
-    // The service said how large the file is: it may send no more.
-    const QByteArray content = FetchChunks(Svr(), fileName, size, hooks);
-    CheckUpdateSignature(Svr(), fileName, content);
-    if (!content.isEmpty())
-        WriteUpdatedFile(cFile, content);
+    // The service said how large the file is: exactly that much must arrive.
+    Install(cFile, FetchAnnounced(Svr(), fileName, size, hooks));
 }
 
 bool SelfUpdate(const QString& aHttp)

@@ -36,12 +36,15 @@ public:
     void UpdateToVersion(const QString& cFile, const QString& cVer);
     // Downloads the file into the program folder when it is not there.
     void UpdateNotExist(const QString& cFile);
-    // Fetches the file and stores it under cFile (a bare name: in the working
-    // directory) once every piece is in; an empty download writes nothing.
+    // Fetches the file and stores it under cFile (a bare name: in the program
+    // folder) once every piece is in; an empty download writes nothing.
     virtual void UpdateFile(const QString& cFile);
 
 protected:
     IUpdateService& Svr() { return *FSvr; }
+    // Checks a whole download (signature, no rollback) and stores it as
+    // UpdateFile says.
+    void Install(const QString& cFile, const QByteArray& content);
 
 private:
     // Declared so that the proxy goes first, then the channel, then the message.

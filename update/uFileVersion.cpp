@@ -33,9 +33,11 @@ const QString& Part(const QStringList& parts, qsizetype index)
 QString FileVersionText(const QString& fileName)
 {
     const auto version = ReadFileVersion(ResolveFile(fileName));
-    if (!version)
-        return QString();
-    const auto& v = *version;
+    return version ? VersionText(*version) : QString();
+}
+
+QString VersionText(const TFileVersion& v)
+{
     return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
 }
 

@@ -76,6 +76,25 @@ int32_t WriteText(const QByteArray& text, char* buffer, uint32_t* length)
     return HS_OK;
 }
 
+// As much of a UTF-8 text as fits with its terminating zero, cut before a
+// character that would not fit whole.
+int32_t WriteTextCut(const QByteArray& text, char* buffer, uint32_t* length)
+{
+    if (!buffer || !length)
+        return HS_ERR_ARGUMENTS;
+    if (*length == 0) {
+        *length = uint32_t(text.size() + 1);
+        return HS_ERR_BUFFER_TOO_SMALL;
+    }
+    qsizetype size = std::min<qsizetype>(text.size(), qsizetype(*length) - 1);
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    if (size < text.size()) {
+        while (size > 0 && (uchar(text.at(size)) & 0xC0) == 0x80)
+            --size;
+    }
+    return WriteText(text.left(size), buffer, length);
+}
+
 int32_t ReadAttribute(void* cert, const char* oid, char* buffer, uint32_t* length, bool absentIsEmpty)
 {
     if (!cert)
@@ -119,6 +138,16 @@ uint32_t StatusOf(int32_t result)
     }
 }
 
+// A maximum of 0 is the module saying it does not know, and a minimum above
+// the maximum is no range either: such limits are unknown, and the card
+// itself judges the PIN.
+bool PinLengthAllowed(size_t length, const CK_TOKEN_INFO& info)
+{
+    if (info.ulMaxPinLen == 0 || info.ulMinPinLen > info.ulMaxPinLen)
+        return true;
+    return length >= info.ulMinPinLen && length <= info.ulMaxPinLen;
+}
+
 int32_t Login(PKCS11* context, CK_SLOT_ID slot, const char* pin, uint32_t& status)
 {
     TPkcs11Module& module = *ModuleOf(context);
@@ -136,7 +165,7 @@ int32_t Login(PKCS11* context, CK_SLOT_ID slot, const char* pin, uint32_t& statu
     if (rv != CKR_OK)
         return ResultOf(rv);
     const size_t pinLength = std::strlen(pin);
-    if (pinLength < info.ulMinPinLen || pinLength > info.ulMaxPinLen)
+    if (!PinLengthAllowed(pinLength, info))
         return HS_PIN_LEN_RANGE;
     // CKR_USER_ALREADY_LOGGED_IN is a failure here: it would accept the PIN unchecked.
     rv = module->C_Login(session, CKU_USER, reinterpret_cast<CK_UTF8CHAR_PTR>(const_cast<char*>(pin)), pinLength);
@@ -340,7 +369,8 @@ int32_t GetSubjectDN(void* cert, int32_t format, char* buffer, uint32_t* length)
 {
     if (!cert || format != HS_DN_UTF8)
         return HS_ERR_ARGUMENTS;
-    return WriteText(SubjectText(CertOf(cert)), buffer, length);
+    // Long organisation names can run past the caller's buffer: it gets what fits.
+    return WriteTextCut(SubjectText(CertOf(cert)), buffer, length);
 }
 
 int32_t GetCert(PKCS11*, uint32_t, void** cert)

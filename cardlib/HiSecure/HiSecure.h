@@ -81,6 +81,7 @@ HISECURE_API int32_t GetSignatureCert(PKCS11* context, void** cert);
 HISECURE_API int32_t GetCertSerialNumber(void* cert, uint8_t* buffer, uint32_t* length);
 HISECURE_API int32_t DER2Cert(const uint8_t* der, uint32_t derLength, void** cert);
 HISECURE_API int32_t Cert2DER(void* cert, uint8_t* buffer, uint32_t* length);
+/* A subject longer than the buffer is cut to fit, before a whole character. */
 HISECURE_API int32_t GetSubjectDN(void* cert, int32_t format, char* buffer, uint32_t* length);
 HISECURE_API int32_t GetCert(PKCS11* context, uint32_t index, void** cert);
 HISECURE_API int32_t FreeCert(void* cert);

@@ -120,7 +120,7 @@ public:
 
 // ApplyUpdates could not write a record; nothing was written and every
 // pending change is still in the data set.
-class EUpdateError : public EDatabaseError
+class EApplyUpdatesError : public EDatabaseError
 {
 public:
     using EDatabaseError::EDatabaseError;

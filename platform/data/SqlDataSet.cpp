@@ -343,7 +343,7 @@ void TSqlDataSet::ApplyUpdates()
     auto run = [&](const QString& sql, const QVariantList& values, const QByteArray& record,
                    const char* what) -> QSqlQuery& {
         auto fail = [&](const QSqlQuery& query) {
-            return EUpdateError(
+            return EApplyUpdatesError(
                 QStringLiteral("%1: cannot %2 %3 of table %4: %5; nothing was saved")
                     .arg(Describe(), QLatin1String(what), RecordName(record), table, query.lastError().text()));
         };
@@ -383,7 +383,7 @@ void TSqlDataSet::ApplyUpdates()
         const int affected = query.numRowsAffected();
         if (affected == 1)
             return;
-        throw EUpdateError(
+        throw EApplyUpdatesError(
             affected == 0
                 ? QStringLiteral("%1: %2 of table %3 was changed or deleted by someone else since it was read; "
                                  "nothing was saved, refresh and apply again")
@@ -450,7 +450,7 @@ void TSqlDataSet::ApplyUpdates()
         }
         prepared.clear(); // finished statements, so the commit finds none open
         if (!db.commit())
-            throw EUpdateError(
+            throw EApplyUpdatesError(
                 QStringLiteral("%1: the changes to table %2 could not be committed: %3; nothing was saved")
                     .arg(Describe(), table, db.lastError().text()));
     } catch (...) {

@@ -32,7 +32,7 @@ public:
 
     // Writes every pending change in one transaction. A row that the server
     // changed or removed since it was read (no row matched), or any refused
-    // statement, raises EUpdateError naming the record; the transaction is
+    // statement, raises EApplyUpdatesError naming the record; the transaction is
     // rolled back and every pending change stays.
     void ApplyUpdates();
     // Reads the rows again; pending changes are carried over onto the fresh

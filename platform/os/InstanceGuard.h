@@ -18,8 +18,10 @@ public:
     // True when this copy is the only one: the lock is taken and held until
     // this object is destroyed, and activation requests are listened for on
     // the application's event loop (a failure of that channel is not fatal).
-    // False when another copy holds it or the lock cannot be made.
+    // False when another copy holds it or the lock cannot be made; in the
+    // latter case ErrorText() says why.
     bool TryAcquire();
+    QString ErrorText() const { return FError; }
 
     // From a second copy: ask the holder to bring its window forward. True when
     // the holder answered within the time-out. Blocks; needs no event loop.
@@ -36,5 +38,6 @@ signals:
 private:
     struct TImpl;
     QString FName;
+    QString FError;
     std::unique_ptr<TImpl> FImpl;
 };

@@ -6,8 +6,11 @@
 // Start a program with a parameter text and do not wait for it. The text is
 // split into arguments by the Windows command-line rules (blanks separate,
 // double quotes group, backslashes before a quote escape it), so a program
-// receives the same arguments on every system. No shell is involved. True when
-// the program started; the child is reaped when it ends, so none lingers.
+// receives the same arguments on every system. No shell is involved. A bare
+// name is looked for in the program folder first, then in the current
+// directory, then along PATH. The program gets standard input, output and
+// error and no other handle of ours. True when the program started; the child
+// is reaped when it ends, so none lingers.
 bool ShellExecuteFile(const QString& file, const QString& parameters);
 
 QStringList SplitCommandLine(const QString& parameters);

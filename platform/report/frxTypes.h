@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/UiTypes.h" // TPrinterOrientation
 
 // Sizes: pages and margins in millimetres, bands and objects in screen units
 // of 96 dots per inch, as the report designer shows them.
@@ -65,12 +66,6 @@ enum TfrxStretchMode
     smDontStretch,
     smActualHeight, // the object takes the height of its text, larger or smaller
     smMaxHeight     // the object reaches down to the bottom of its stretched band
-};
-
-enum TPrinterOrientation
-{
-    poPortrait,
-    poLandscape
 };
 
 enum TfrxZoomMode

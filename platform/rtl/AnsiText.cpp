@@ -1,13 +1,15 @@
 #include "platform/rtl/AnsiText.h"
 
+#include "platform/rtl/Exceptions.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace {
 
-QByteArray CodecName()
+QByteArray CodecName(int codePage = VELMORA_ANSI_CODEPAGE)
 {
-    return QByteArrayLiteral("CP") + QByteArray::number(VELMORA_ANSI_CODEPAGE);
+    return QByteArrayLiteral("CP") + QByteArray::number(codePage);
 }
 
 } // namespace
@@ -15,6 +17,23 @@ QByteArray CodecName()
 int AnsiCodePage()
 {
     return VELMORA_ANSI_CODEPAGE;
+}
+
+QString CodePageProblem(int codePage)
+{
+    const QByteArray name = CodecName(codePage);
+    const QStringEncoder encoder(name.constData());
+    const QStringDecoder decoder(name.constData());
+    if (encoder.isValid() && decoder.isValid())
+        return QString();
+    return QStringLiteral("無法使用字碼頁 %1 的轉換元件，程式無法執行。").arg(codePage);
+}
+
+void CheckAnsiCodePage()
+{
+    const QString problem = CodePageProblem(AnsiCodePage());
+    if (!problem.isEmpty())
+        throw Exception(problem);
 }
 
 QByteArray ToAnsi(const QString& text)

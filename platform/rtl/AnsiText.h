@@ -7,6 +7,12 @@
 // default): 8-bit texts on the wire and in the card library use it.
 int AnsiCodePage();
 
+// Empty when this system converts both ways between the code page and
+// Unicode, else the text that says it cannot (a converter missing at run time).
+QString CodePageProblem(int codePage);
+// Raises an Exception with that text for the program's code page.
+void CheckAnsiCodePage();
+
 // A character the code page cannot hold becomes "?" (one per character).
 QByteArray ToAnsi(const QString& text);
 // Bytes that are not valid in the code page become U+FFFD.

@@ -26,6 +26,13 @@ public:
     static EListError IndexOutOfBounds(qsizetype index);
 };
 
+// An object is not of the class a conversion asked for.
+class EInvalidCast : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // A text that does not convert to the number, date or time asked for.
 class EConvertError : public Exception
 {

@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -31,7 +32,12 @@ void EnsureIdleHook()
     timer->setSingleShot(true);
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, [] {
+        static bool running = false;
         justRan = true;
+        if (running)
+            return;
+        running = true;
+        const auto done = qScopeGuard([] { running = false; });
         Guarded([] { TAction::UpdateActions(); });
     });
     QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, timer, [] {
@@ -58,7 +64,7 @@ TAction::~TAction()
 
 bool TAction::Execute()
 {
-    if (!OnExecute)
+    if (!OnExecute || !isEnabled())
         return false;
     OnExecute(this);
     return true;

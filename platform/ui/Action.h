@@ -24,7 +24,8 @@ public:
     TNotifyEvent OnExecute;
     TNotifyEvent OnUpdate;
 
-    // Runs OnExecute; false when there is none. Errors pass to the caller.
+    // Runs OnExecute; false when there is none or the action is disabled.
+    // Errors pass to the caller.
     virtual bool Execute();
     // Runs OnUpdate; false when there is none.
     virtual bool Update();
@@ -34,6 +35,9 @@ public:
     bool HasClients() const;
 
     // Runs the update handlers of every linked action, as the idle step does.
+    // The idle step skips its turns while an error report of its own is open,
+    // so a failing handler is reported once at a time, not once per turn of
+    // the report's own event loop.
     static void UpdateActions();
 
 private:

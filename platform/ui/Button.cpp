@@ -52,8 +52,18 @@ void TcxButton::SyncFromAction()
     }
     if (FAction->isEnabled() != FActionEnabled) {
         FActionEnabled = FAction->isEnabled();
-        setEnabled(FActionEnabled);
+        if (!FHeld)
+            setEnabled(FActionEnabled);
     }
+}
+
+void TcxButton::HoldDisabled(bool hold)
+{
+    FHeld = hold;
+    if (hold)
+        setEnabled(false);
+    else
+        setEnabled(FAction ? FAction->isEnabled() : true);
 }
 
 void TcxButton::SetKind(TcxButtonKind value)

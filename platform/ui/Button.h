@@ -47,6 +47,10 @@ public:
     static constexpr int ArrowWidth = 16;
 
 protected:
+    // While held the button stays disabled whatever its action does; released,
+    // it takes its action's enabled state again (enabled without an action).
+    void HoldDisabled(bool hold);
+
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -60,6 +64,7 @@ private:
     QPointer<TAction> FAction;
     QString FActionText;
     bool FActionEnabled = true;
+    bool FHeld = false;
     TcxButtonKind FKind = cxbkStandard;
     QPointer<TPopupMenu> FDropDownMenu;
     QString FHint;

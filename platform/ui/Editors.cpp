@@ -115,17 +115,26 @@ TcxTextEdit::TcxTextEdit(QWidget* owner) : QLineEdit(owner) {}
 void TcxTextEdit::SetEditValue(const QString& value)
 {
     setText(value);
-    FEditValue = text();
+    if (!Password())
+        FEditValue = text();
 }
 
 void TcxTextEdit::PostEditValue()
 {
     if (!EditModified())
         return;
-    FEditValue = text();
+    if (!Password())
+        FEditValue = text();
     setModified(false);
     if (OnChange)
         OnChange(this);
+}
+
+void TcxTextEdit::SetPassword(bool value)
+{
+    setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+    if (value)
+        FEditValue.clear();
 }
 
 void TcxTextEdit::SetCharCase(TcxEditCharCase value)

@@ -63,15 +63,17 @@ class TcxTextEdit : public QLineEdit, public IPostableEditor
 public:
     explicit TcxTextEdit(QWidget* owner);
 
-    QString EditValue() const { return FEditValue; }
+    // A password field keeps no second copy of its text: its value is the
+    // text itself, and posting only reports the change.
+    QString EditValue() const { return Password() ? text() : FEditValue; }
     void SetEditValue(const QString& value);
-    bool EditModified() const override { return text() != FEditValue; }
+    bool EditModified() const override { return Password() ? isModified() : text() != FEditValue; }
     void PostEditValue() override;
 
     TcxEditCharCase CharCase() const { return FCharCase; }
     void SetCharCase(TcxEditCharCase value);
     bool Password() const { return echoMode() == QLineEdit::Password; }
-    void SetPassword(bool value) { setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal); }
+    void SetPassword(bool value);
 
     TNotifyEvent OnChange; // after a posted change of the value
 

@@ -383,6 +383,12 @@ void TdxLayoutItem::SetCaptionLayout(TdxCaptionLayout value)
     Changed();
 }
 
+void TdxLayoutItem::SetShowCaption(bool value)
+{
+    FShowCaption = value;
+    Changed();
+}
+
 void TdxLayoutItem::Changed()
 {
     FFrame->Refresh();

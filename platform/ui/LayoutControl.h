@@ -146,6 +146,9 @@ public:
 
     TdxCaptionLayout CaptionLayout() const { return FCaptionLayout; }
     void SetCaptionLayout(TdxCaptionLayout value);
+    // CaptionOptions.Visible: false keeps the caption but does not show it.
+    bool ShowCaption() const { return FShowCaption; }
+    void SetShowCaption(bool value);
 
     // Applies the control's set width and height (see ControlSize.h) and the
     // item's alignment to the control.
@@ -159,6 +162,7 @@ private:
     TLayoutItemFrame* FFrame;
     QPointer<QWidget> FControl;
     TdxCaptionLayout FCaptionLayout = clLeft;
+    bool FShowCaption = true;
 };
 
 // A bar the user drags to share space between its two neighbours.

@@ -162,7 +162,7 @@ void TLayoutItemFrame::Refresh()
     const TdxCustomLayoutLookAndFeel* group = FItem->Parent() ? FItem->Parent()->EffectiveLookAndFeel() : look;
 
     FCaption->setText(FItem->Caption());
-    FCaption->setVisible(!FItem->Caption().isEmpty());
+    FCaption->setVisible(FItem->ShowCaption() && !FItem->Caption().isEmpty());
     FCaption->setFont(TdxCustomLayoutLookAndFeel::CaptionFont(look->ItemOptions.CaptionOptions, font()));
     SetTextColor(FCaption, look->ItemOptions.CaptionOptions.TextColor);
 

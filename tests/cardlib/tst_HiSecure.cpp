@@ -112,6 +112,8 @@ private slots:
     void slotsOfToken();
     void loginResults_data();
     void loginResults();
+    void unknownPinLimits_data();
+    void unknownPinLimits();
     void failedLoginLeavesCardClosedAndUsable();
     void signatureCertificate();
     void closedContextAndMissingModule();
@@ -217,6 +219,37 @@ void TstHiSecure::loginResults()
     QCOMPARE(status, statusWord);
 }
 
+void TstHiSecure::unknownPinLimits_data()
+{
+    QTest::addColumn<QByteArray>("limits");
+    QTest::addColumn<QByteArray>("pin");
+    QTest::addColumn<int>("result");
+    QTest::newRow("maximum 0, right PIN") << QByteArray("4,0") << TTokenFixture::Pin() << HS_OK;
+    QTest::newRow("maximum 0, wrong PIN") << QByteArray("4,0") << QByteArray("654321") << HS_PIN_INCORRECT;
+    QTest::newRow("minimum above maximum") << QByteArray("8,6") << TTokenFixture::Pin() << HS_OK;
+    QTest::newRow("known limits still count") << QByteArray("7,8") << TTokenFixture::Pin() << HS_PIN_LEN_RANGE;
+}
+
+// Limits a module does not know leave the PIN to the card.
+void TstHiSecure::unknownPinLimits()
+{
+    QFETCH(QByteArray, limits);
+    QFETCH(QByteArray, pin);
+    QFETCH(int, result);
+    TTokenFixture token;
+    QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
+    qputenv("VELMORA_PIN_LIMITS_TARGET", qgetenv("VELMORA_PKCS11_MODULE"));
+    qputenv("VELMORA_PKCS11_MODULE", VELMORA_PIN_LIMITS_MODULE);
+    qputenv("VELMORA_PIN_LIMITS", limits);
+    const auto restore = qScopeGuard([] { qunsetenv("VELMORA_PIN_LIMITS"); });
+    TContext context;
+    QCOMPARE(context.Init(), HS_OK);
+    const qint64 slot = context.CardSlot();
+    QVERIFY(slot >= 0);
+    uint32_t status = 0;
+    QCOMPARE(Lib.LoginToken(&context.p11, uint32_t(slot), pin.constData(), &status), result);
+}
+
 void TstHiSecure::failedLoginLeavesCardClosedAndUsable()
 {
     TTokenFixture token;
@@ -292,6 +325,11 @@ void TstHiSecure::subjectText_data()
         << u"/C=TW/OU=Fire Bureau/CN=John Smith"_qs << u"C=TW, OU=Fire Bureau, CN=John Smith"_qs;
     QTest::newRow("comma and quote quote the item")
         << u"/C=TW/O=Fire, Rescue/CN=say \"hi\""_qs << u"C=TW, \"O=Fire, Rescue\", \"CN=say \"\"hi\"\"\""_qs;
+    // 293 bytes: the 255 that fit with the zero end inside a character of the
+    // unit's name, which is cut before it.
+    QTest::newRow("long organisation cut to fit")
+        << u"/C=TW/O=%1/OU=%2/CN=測試人員"_qs.arg(QString(60, u'消'), QString(30, u'防'))
+        << u"C=TW, O=%1, OU=%2"_qs.arg(QString(60, u'消'), QString(20, u'防'));
 }
 
 void TstHiSecure::subjectText()
@@ -367,7 +405,7 @@ void TstHiSecure::buffersNeverOverrun_data()
 
     // "C=TW, CN=Fit" is 12 bytes and a terminating zero; the serial is 5 bytes.
     QTest::newRow("text with its zero") << true << 13 << HS_OK;
-    QTest::newRow("text without room for its zero") << true << 12 << HS_ERR_BUFFER_TOO_SMALL;
+    QTest::newRow("text cut to leave room for its zero") << true << 12 << HS_OK;
     QTest::newRow("text, no room") << true << 0 << HS_ERR_BUFFER_TOO_SMALL;
     QTest::newRow("serial, exact") << false << 5 << HS_OK;
     QTest::newRow("serial, one short") << false << 4 << HS_ERR_BUFFER_TOO_SMALL;

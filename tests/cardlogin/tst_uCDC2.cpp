@@ -100,6 +100,7 @@ private slots:
     // The real card library on a SoftHSM2 token
     void realToken();
     void realTokenRemoved();
+    void realTokenLongSubject();
     void plainMessageBox();
 
 private:
@@ -486,6 +487,23 @@ void TstUCDC2::realTokenRemoved()
     QCOMPARE(login.CardName(), QString());
     QCOMPARE(ErrorOf([&] { login.CheckCardType(true); }), NoCardMessage);
     QVERIFY(!login.VerifyUserPIN(TTokenFixture::Pin()));
+    QVERIFY(FShown.isEmpty());
+}
+
+// A subject past the 256-byte buffer (a long organisation name): the card
+// still opens, and the name is built from the part that fits.
+void TstUCDC2::realTokenLongSubject()
+{
+    QVERIFY2(FLibrary->Install(TKind::Real), qPrintable(FLibrary->ErrorText()));
+    TTokenFixture token({.Subject = u"/C=TW/O=%1/OU=%2/CN=測試人員"_qs.arg(QString(60, u'消'), QString(30, u'防')),
+                         .SubjectType = u"2.16.886.1.100.3.1.1"_qs,
+                         .CitizenTail = u"6789"_qs});
+    QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
+    TCDCLogin login;
+    QVERIFY(login.CheckCardType(true));
+    QCOMPARE(login.CardID(), u"6789"_qs);
+    QCOMPARE(login.CardName(), QString(60, u'消') + QString(20, u'防'));
+    QVERIFY(login.VerifyUserPIN(TTokenFixture::Pin()));
     QVERIFY(FShown.isEmpty());
 }
 

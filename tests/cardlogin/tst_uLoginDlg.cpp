@@ -121,6 +121,15 @@ private:
     std::shared_ptr<IStdLoginService> FInner;
 };
 
+// A server that knows no card holder; it never sees a PIN anyway.
+class TRefusingLoginService : public IStdLoginService
+{
+public:
+    bool LoginByCDC(const QString&, const QString&, std::unique_ptr<StdUserInfo>&) override { return false; }
+    void LogOut() override {}
+    bool IsLogIn(std::unique_ptr<StdUserInfo>&) override { return false; }
+};
+
 // A record the main window held before the login.
 std::unique_ptr<StdUserInfo> PreviousRecord()
 {
@@ -157,6 +166,8 @@ private slots:
     void insertCardDialogControls();
     void pinDialogButtons_data();
     void pinDialogButtons();
+    void pinLeavesNoCopy_data();
+    void pinLeavesNoCopy();
 
     // The login
     void cancelAtInsertCard();
@@ -360,6 +371,54 @@ void TstLoginDlg::pinDialogButtons()
     } else {
         QCOMPARE(answer, result);
     }
+}
+
+void TstLoginDlg::pinLeavesNoCopy_data()
+{
+    QTest::addColumn<QString>("close");
+    QTest::newRow("mouse on 確認") << u"確認"_qs;
+    QTest::newRow("mouse on 取消") << u"取消"_qs;
+    QTest::newRow("Esc") << u"Esc"_qs;
+}
+
+// However the dialog closes, once the login is past it the PIN is nowhere in
+// the editor: not in its text, not in the value a focus change posts.
+void TstLoginDlg::pinLeavesNoCopy()
+{
+    QFETCH(QString, close);
+    QVERIFY2(FLibrary->Install(TKind::Fake), qPrintable(FLibrary->ErrorText()));
+    TFakeCard card;
+    UseFakeCard(card, true);
+    TRefusingLoginService ls;
+    std::unique_ptr<StdUserInfo> userInfo;
+    const QString pin = u"246810"_qs;
+
+    TLoginDlg dialog;
+    bool focusLeftField = false;
+    OnModals({[&](QWidget*) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), dialog.edPassWord);
+        QTest::keyClicks(dialog.edPassWord, pin);
+        if (close == u"Esc") {
+            QTest::keyClick(dialog.edPassWord, Qt::Key_Escape);
+        } else {
+            TcxButton* button = close == dialog.cxButton1->text() ? dialog.cxButton1 : dialog.cxButton2;
+            const QMetaObject::Connection watch =
+                connect(qApp, &QApplication::focusChanged, [&](QWidget* from, QWidget* to) {
+                    focusLeftField = focusLeftField || (from == dialog.edPassWord && to == button);
+                });
+            QTest::mouseClick(button, Qt::LeftButton);
+            disconnect(watch);
+        }
+        QTRY_VERIFY(!dialog.isVisible());
+    }});
+    QVERIFY(!dialog.Login({ls, userInfo}));
+    if (close != u"Esc")
+        QVERIFY2(focusLeftField, "the click did not move the focus");
+    QCOMPARE(FShown, close == u"確認" ? QStringList{u"未在消防局申請使用權限"_qs} : QStringList());
+    QCOMPARE(dialog.edPassWord->text(), QString());
+    QVERIFY(!dialog.edPassWord->EditValue().contains(pin));
+    QVERIFY(!dialog.edPassWord->isUndoAvailable());
 }
 
 // ---- The login --------------------------------------------------------------

@@ -347,7 +347,7 @@ void TestSqlDataSet::concurrentChangeKeepsPendingChanges()
     try {
         ds.ApplyUpdates();
         QFAIL("the conflict was not reported");
-    } catch (const EUpdateError& e) {
+    } catch (const EApplyUpdatesError& e) {
         QVERIFY2(e.Message().contains(u"id=2"_qs), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(u"items"_qs), qPrintable(e.Message()));
     }
@@ -361,7 +361,7 @@ void TestSqlDataSet::concurrentChangeKeepsPendingChanges()
     ds.Refresh();
     QCOMPARE(ds.ChangeCount(), 3);
     if (vanished) {
-        QVERIFY_THROWS_EXCEPTION(EUpdateError, ds.ApplyUpdates());
+        QVERIFY_THROWS_EXCEPTION(EApplyUpdatesError, ds.ApplyUpdates());
         QCOMPARE(ds.ChangeCount(), 3);
         return;
     }

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QtTest>
 #include <memory>
@@ -82,9 +83,12 @@ private slots:
     void runClientWithRealUpdate();
     void screenEventErrorsReachReport_data();
     void screenEventErrorsReachReport();
+    void inputWhileScreenEventRuns_data();
+    void inputWhileScreenEventRuns();
     void logOut_data();
     void logOut();
     void closingLogsOut();
+    void startFailureIsReported();
 
 private:
     TMainFormParts Parts();
@@ -464,7 +468,9 @@ void TestMainForm::runClientWithRealUpdate_data()
 }
 
 // The update client the launcher ships with, fetching the client from the
-// server's update folder into the program folder.
+// server's update folder. A bare name would be fetched into the program
+// folder, which for this test is the build's: the client is named with the
+// test's own folder instead.
 void TestMainForm::runClientWithRealUpdate()
 {
     QFETCH(bool, serverUp);
@@ -481,7 +487,7 @@ void TestMainForm::runClientWithRealUpdate()
 
     bool raised = false;
     try {
-        form->RunClient(SafeClient);
+        form->RunClient(ClientFolderFile(SafeClient));
     } catch (const Exception&) {
         raised = true;
     }
@@ -546,6 +552,74 @@ void TestMainForm::screenEventErrorsReachReport()
     }
 }
 
+void TestMainForm::inputWhileScreenEventRuns_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<int>("first");        // the button pressed first: 1 (client 1) or 5 (log-in/log-out)
+    QTest::addColumn<bool>("doubleClick"); // else 登入/登出 is pressed while the first press's download runs
+    QTest::newRow("double-click on a client button") << true << 1 << true;
+    QTest::newRow("second 登入 during a login") << false << 5 << false;
+    QTest::newRow("登出 during a client update") << true << 1 << false;
+}
+
+// The login's card-library download and the client update let pending events
+// through; a press that arrives then is not acted on, and a double-click is
+// one press. Timers still run: one of them delivers the second press here.
+void TestMainForm::inputWhileScreenEventRuns()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(int, first);
+    QFETCH(bool, doubleClick);
+    QVERIFY(AddUser(QStringLiteral("Safe=1")));
+    const QString library = QStringLiteral("HiSecure.dll");
+    QVERIFY(!FServer->CopyToUpdateDir(QStringLiteral(VELMORA_CLIENT_RECORD), SafeClient).isEmpty());
+    QVERIFY(!FServer->CopyToUpdateDir(QStringLiteral(VELMORA_CLIENT_RECORD), library).isEmpty());
+    int logins = 0;
+    TMainFormParts parts = Parts();
+    parts.LoginWithCard = [&] {
+        ++logins;
+        QFile::remove(ClientFolderFile(library));
+        UpdateFromServer(FServer->BaseUrl(), library); // shows its progress and lets events through
+        MainForm()->UserInfo.reset();
+        return MainForm()->ls->LoginByCDC(FCard, Holder, MainForm()->UserInfo);
+    };
+    parts.UpdateFromServer = [this](const QString& base, const QString& file) {
+        FUpdates << base + u' ' + file;
+        UpdateFromServer(base, file);
+    };
+    auto form = NewForm(std::move(parts));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (loggedIn)
+        LogIn(*form);
+    logins = 0;
+
+    TPictureControl* pressed = first == 1 ? form->Screen().i01 : form->Screen().i05;
+    bool secondPress = false;
+    if (doubleClick) {
+        // Through the window, as the system delivers it: press, release, press, release.
+        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
+                           pressed->mapTo(form.get(), pressed->rect().center()));
+    } else {
+        QTimer::singleShot(0, form.get(), [&] {
+            QTest::mousePress(form->Screen().i05, Qt::LeftButton);
+            secondPress = true;
+        });
+        QTest::mousePress(pressed, Qt::LeftButton);
+        QVERIFY2(secondPress, "the second press did not come while the first one ran");
+    }
+
+    const QString session = GUIDToString(form->LoginMessage.ClientID());
+    QVERIFY(form->Screen().IsLogined());
+    QCOMPARE(ServerSessions(), QStringList{session});
+    QCOMPARE(logins, loggedIn ? 0 : 1);
+    if (first == 1) {
+        QCOMPARE(FUpdates, QStringList{FServer->BaseUrl() + u' ' + SafeClient});
+        QTRY_COMPARE_WITH_TIMEOUT(ClientArguments(), QStringList{session}, 10000);
+    }
+    QVERIFY(FReports.isEmpty());
+}
+
 void TestMainForm::logOut_data()
 {
     QTest::addColumn<bool>("serverUp");
@@ -589,6 +663,25 @@ void TestMainForm::closingLogsOut()
     QVERIFY(ServerSessions().isEmpty());
     QVERIFY(!FWatch);
     QVERIFY(!MainForm());
+}
+
+// The real program's main block with a step of the window's construction
+// failing: the default report shows the error and the exit status says so.
+void TestMainForm::startFailureIsReported()
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess launcher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    launcher.setProcessEnvironment(environment);
+    launcher.start(QStringLiteral(VELMORA_START_FAILURE), {});
+    QVERIFY(launcher.waitForFinished(30000));
+    const QString output = QString::fromUtf8(launcher.readAllStandardOutput());
+    QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launcher.exitCode(), 1);
+    QCOMPARE(output, QStringLiteral("reported: 版本檢查無法啟動\n"));
 }
 
 QTEST_MAIN(TestMainForm)

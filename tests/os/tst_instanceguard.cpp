@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <future>
+#include <unistd.h>
 
 // The guard within one process: the lock belongs to the open file, so two
 // guards here exclude each other exactly as two processes do.
@@ -22,11 +23,14 @@ private slots:
     void holderWithoutChannelIsNotAnswered();
     void brokenChannelDoesNotStopTheFirst();
     void runtimeFolderMustBePrivate();
+    void fallbackFolderNoOneElseClaims();
 
 private:
     std::unique_ptr<QTemporaryDir> FRuntime;
+    std::unique_ptr<QTemporaryDir> FCache;
     QByteArray FSavedRuntime;
     QByteArray FSavedSession;
+    QByteArray FSavedCache;
 };
 
 void TestInstanceGuard::init()
@@ -38,13 +42,22 @@ void TestInstanceGuard::init()
     QFile::setPermissions(FRuntime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime->path()));
     qputenv("XDG_SESSION_ID", "test-session");
+    // The user's cache folder, where a folder of our own goes without a runtime folder.
+    FSavedCache = qgetenv("XDG_CACHE_HOME");
+    FCache = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(FCache->path()));
 }
 
 void TestInstanceGuard::cleanup()
 {
     qputenv("XDG_RUNTIME_DIR", FSavedRuntime);
     qputenv("XDG_SESSION_ID", FSavedSession);
+    if (FSavedCache.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", FSavedCache);
     FRuntime.reset();
+    FCache.reset();
 }
 
 void TestInstanceGuard::secondGuardAsksTheFirst()
@@ -137,6 +150,38 @@ void TestInstanceGuard::runtimeFolderMustBePrivate()
     QCOMPARE(QFileInfo(TInstanceGuard::LockPath(QStringLiteral("Tavologincln"))).path(), folder.filePath());
     TInstanceGuard guard(QStringLiteral("Tavologincln"));
     QVERIFY(guard.TryAcquire());
+}
+
+// Without a runtime folder, a folder that another user can make first (under
+// /tmp) would keep the program from ever starting; ours is one no one else
+// can claim, and when even that is not private the guard says why.
+void TestInstanceGuard::fallbackFolderNoOneElseClaims()
+{
+    const QString shared = QStringLiteral("/tmp/velmora-%1").arg(::getuid());
+    const QFileInfo before(shared);
+    const bool existed = before.isDir();
+    const QFile::Permissions mode = before.permissions();
+    QVERIFY(existed || QDir().mkdir(shared));
+    const auto restore = qScopeGuard([&] {
+        if (existed)
+            QFile::setPermissions(shared, mode);
+        else
+            QDir().rmdir(shared);
+    });
+    QFile::setPermissions(shared, QFile::Permissions(0x7777)); // as if another user had made it
+    qunsetenv("XDG_RUNTIME_DIR");
+    TInstanceGuard guard(QStringLiteral("Tavologincln"));
+    QVERIFY2(guard.TryAcquire(), qPrintable(guard.ErrorText()));
+    QVERIFY(!TInstanceGuard::LockPath(QStringLiteral("Tavologincln")).startsWith(shared));
+
+    QTemporaryDir otherCache;
+    const QString taken = otherCache.filePath(QStringLiteral("velmora"));
+    QVERIFY(QDir().mkdir(taken));
+    QFile::setPermissions(taken, QFile::Permissions(0x7777));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(otherCache.path()));
+    TInstanceGuard refused(QStringLiteral("Other"));
+    QVERIFY(!refused.TryAcquire());
+    QVERIFY2(refused.ErrorText().contains(taken), qPrintable(refused.ErrorText()));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceGuard)

@@ -4,12 +4,13 @@
 #include <QtTest>
 
 #include "MemoryDataSet.h"
-#include "PdfTools.h"
+#include "ReportTestTools.h"
 #include "platform/report/frxBands.h"
 #include "platform/report/frxPage.h"
 #include "platform/report/frxPreview.h"
 #include "platform/report/frxReport.h"
 #include "platform/report/frxStyles.h"
+#include "tests/testsupport/PdfTools.h"
 
 namespace {
 
@@ -22,29 +23,12 @@ template <class TBand> TBand* AddBand(TfrxReportPage* page, double top, double h
     return band;
 }
 
-TfrxMemoView* AddMemo(TfrxBand* band, const QString& text, double left = 0, double width = 400)
-{
-    auto* memo = new TfrxMemoView(band);
-    memo->Text = text;
-    memo->Left = left;
-    memo->Width = width;
-    memo->Height = 18;
-    return memo;
-}
-
 QList<QStringList> NumberedRows(int count)
 {
     QList<QStringList> rows;
     for (int row = 1; row <= count; ++row)
         rows.append({QStringLiteral("ROW%1").arg(row, 4, 10, QLatin1Char('0')), QString::number(row * 10)});
     return rows;
-}
-
-// Where each needle first occurs in the text; -1 when missing or found twice.
-int Once(const QString& text, const QString& needle)
-{
-    const int first = int(text.indexOf(needle));
-    return first >= 0 && text.indexOf(needle, first + 1) < 0 ? first : -1;
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "MemoryDataSet.h"
-#include "PdfTools.h"
 #include "platform/report/frxStyles.h"
 #include "platform/rtl/Classes.h"
+#include "tests/testsupport/PdfTools.h"
 #include "toolkit/uCodeRep.h"
 
 namespace {
@@ -281,8 +281,10 @@ void TestCodeRep::registration()
     const QMetaObject* pageClass = FindClass(QStringLiteral("TCodeReportPage"));
     std::unique_ptr<QObject> made(pageClass->newInstance());
     QVERIFY(qobject_cast<TCodeReportPage*>(made.get()));
+    QCOMPARE(FindClass(QStringLiteral("TGridDataSet")), &TGridDataSet::staticMetaObject);
     CodeRepShutdown();
     QVERIFY(!GetClass(QStringLiteral("TCodeRep")));
+    QVERIFY(!GetClass(QStringLiteral("TGridDataSet")));
     QVERIFY_THROWS_EXCEPTION(EClassNotFound, FindClass(QStringLiteral("TCodeReportPage")));
 }
 

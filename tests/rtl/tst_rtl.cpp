@@ -21,6 +21,8 @@ private slots:
     void ansi_data();
     void ansi();
     void ansiRoundTrip();
+    void codePageConverter_data();
+    void codePageConverter();
     void strToInt_data();
     void strToInt();
     void guidText();
@@ -127,7 +129,8 @@ void TestRtl::ansi_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("ascii") << QStringLiteral("Abc 123") << QByteArray("Abc 123");
     QTest::newRow("chinese") << QStringLiteral("消防局") << QByteArray::fromHex("aef8a8bea7bd");
-    QTest::newRow("beyond the code page") << QString::fromUtf8("王\xF0\xA0\x80\x80明") << QByteArray::fromHex("a4fd3fa9fa");
+    QTest::newRow("beyond the code page")
+        << QString::fromUtf8("王\xF0\xA0\x80\x80明") << QByteArray::fromHex("a4fd3fa9fa");
     QTest::newRow("unmappable BMP") << QStringLiteral("a\u0E01b") << QByteArray("a?b");
 }
 
@@ -187,6 +190,27 @@ void TestRtl::guidText()
     QCOMPARE(BytesToGUID(GUIDToBytes(*guid)), guid);
     QVERIFY(!StringToGUID(QStringLiteral("9E4C1B07-D2A5-4836-B7F0-3C5A61E8D29B")));
     QVERIFY(!StringToGUID(QStringLiteral("{9E4C1B07-D2A5-4836-B7F0-3C5A61E8D29G}")));
+}
+
+void TestRtl::codePageConverter_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("the program's") << AnsiCodePage() << true;
+    QTest::newRow("one no system has") << 99999 << false;
+}
+
+// Without its converter every 8-bit text would be question marks: the start
+// refuses to run with a message naming the code page.
+void TestRtl::codePageConverter()
+{
+    QFETCH(int, codePage);
+    QFETCH(bool, available);
+    const QString problem = CodePageProblem(codePage);
+    QCOMPARE(problem.isEmpty(), available);
+    if (!available)
+        QVERIFY2(problem.contains(QString::number(codePage)), qPrintable(problem));
+    CheckAnsiCodePage(); // this build's converter is there
 }
 
 QTEST_APPLESS_MAIN(TestRtl)

@@ -81,6 +81,8 @@ private slots:
     void updateBadInput();
     void sessionsSurviveRestart();
     void removedUserEndsSession();
+    void sessionsKeptApart();
+    void unversionedUpdateFile();
     void gzipWhenAccepted();
     void oversizedRequest();
     void plainFileDownload();
@@ -251,6 +253,68 @@ void TestServer::removedUserEndsSession()
     QVERIFY(FServer.RemoveUser(QStringLiteral("C1")));
     QVERIFY_THROWS_EXCEPTION(ENotLogin, login->IsLogIn(info));
     QVERIFY(!FServer.Admin(QStringLiteral("sessions"), {}).contains(GUIDToString(message.ClientID())));
+}
+
+void TestServer::sessionsKeptApart()
+{
+    QVERIFY(FServer.AddUser(QStringLiteral("C2"), QString(), QStringLiteral("CAM=2")));
+    // Each message draws a client id of its own: three workstations.
+    TROBinMessage first;
+    TROBinMessage second;
+    TROBinMessage stranger;
+    const auto a = CoStdLoginService::Create(first, FLogin);
+    const auto b = CoStdLoginService::Create(second, FLogin);
+    const auto c = CoStdLoginService::Create(stranger, FLogin);
+    std::unique_ptr<StdUserInfo> info;
+    QVERIFY(a->LoginByCDC(Card, Name, info));
+    // Another session being open lets in no one who never logged in.
+    QVERIFY_THROWS_EXCEPTION(ENotLogin, c->IsLogIn(info));
+    QVERIFY(b->LoginByCDC(QStringLiteral("C2"), QStringLiteral("x"), info));
+    QVERIFY(a->IsLogIn(info));
+    QCOMPARE(info->Safe, 3);
+    QVERIFY(b->IsLogIn(info));
+    QCOMPARE(info->CAM, 2);
+
+    // A log-out ends its own session only.
+    c->LogOut();
+    QVERIFY(a->IsLogIn(info));
+    a->LogOut();
+    QVERIFY_THROWS_EXCEPTION(ENotLogin, a->IsLogIn(info));
+    QVERIFY(b->IsLogIn(info));
+    QCOMPARE(info->CAM, 2);
+    QVERIFY_THROWS_EXCEPTION(ENotLogin, c->IsLogIn(info));
+    b->LogOut();
+    QVERIFY_THROWS_EXCEPTION(ENotLogin, b->IsLogIn(info));
+    QVERIFY(FServer.RemoveUser(QStringLiteral("C2")));
+}
+
+void TestServer::unversionedUpdateFile()
+{
+    // A text file in the launcher's place, beside a versioned updater and its signature.
+    TServerFixture server;
+    QVERIFY(!server.AddUpdateFile(QStringLiteral("TAVOLoginCln.exe"), "not a program").isEmpty());
+    QVERIFY(
+        !server.CopyToUpdateDir(BinPath(QStringLiteral("velmora-server")), QStringLiteral("UpdateCln.exe")).isEmpty());
+    QVERIFY(!server.AddUpdateFile(QStringLiteral("UpdateCln.exe.sig"), QByteArray(64, 's')).isEmpty());
+    QVERIFY2(server.Start(), qPrintable(server.LastError()));
+    // The operator is told at start, about that file only.
+    const QString log = server.ServerLog();
+    QCOMPARE(log.count(QStringLiteral("\"TAVOLoginCln.exe\" in the update folder has no file version")), 1);
+    QCOMPARE(log.count(QStringLiteral("no file version")), 1);
+
+    TROWinInetHTTPChannel channel;
+    channel.SetTargetURL(UpdateEndpoint(server.BaseUrl()));
+    TROBinMessage message;
+    const auto update = CoUpdateService::Create(message, channel);
+    // Not newer than any version, so every workstation starts; a client with
+    // no version at all still gets it.
+    QVERIFY(!update->UpdateCheck(QStringLiteral("TAVOLoginCln.exe"), QStringLiteral("1.0.0.0")));
+    QVERIFY(!update->UpdateCheck(QStringLiteral("TAVOLoginCln.exe"), QStringLiteral("0.0.0.1")));
+    QVERIFY(update->UpdateCheck(QStringLiteral("TAVOLoginCln.exe"), QString()));
+    QVERIFY(update->UpdateCheck(QStringLiteral("UpdateCln.exe"), QStringLiteral("0.9.0.0")));
+    QVERIFY(!update->UpdateCheck(QStringLiteral("UpdateCln.exe"), QStringLiteral("1.0.0.0")));
+    // Logged once, however many workstations ask.
+    QCOMPARE(server.ServerLog().count(QStringLiteral("UpdateCheck: \"TAVOLoginCln.exe\" has no file version")), 1);
 }
 
 void TestServer::gzipWhenAccepted()

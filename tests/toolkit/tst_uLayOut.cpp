@@ -101,6 +101,8 @@ private slots:
     void buttonWidth_data();
     void buttonWidth();
     void buttonDisabledWhileItsActionRuns();
+    void buttonFollowsItsAction_data();
+    void buttonFollowsItsAction();
     void buttonEnabledAfterItsActionThrows();
     void firstDropDownEntryWidensOnce();
     void pageControlCloseButtons();
@@ -528,12 +530,27 @@ void TstLayOut::lookupLabelFollowsTheKey()
     label->SetLookupComboBox(nullptr);
     QVERIFY(!combo->Properties()->OnChange);
 
+    // A failed label leaves nothing behind.
+    const qsizetype labels = w.Layout->findChildren<TevLookupLabel*>().size();
     QVERIFY_THROWS_EXCEPTION(EListError, w.Layout->Group()->NewLookupLabel(avTop, ahLeft, combo, 5));
+    combo->Properties()->ListColumns.append({nullptr});
+    QVERIFY_THROWS_EXCEPTION(Exception, w.Layout->Group()->NewLookupLabel(avTop, ahLeft, combo, 2));
+    QCOMPARE(w.Layout->findChildren<TevLookupLabel*>().size(), labels);
 
     // The combo box takes its label with it.
     QPointer<TevLookupLabel> watch(label);
     delete combo;
     QTRY_VERIFY(watch.isNull());
+
+    // A label freed before its combo box takes its handler along: typing then
+    // reaches no freed label.
+    TevLookupComboBox* second = w.Layout->Group()->NewLookupComboBox(avTop, ahLeft, "Unit", 4);
+    second->Properties()->ListColumns = {{&code}, {&name}};
+    second->Properties()->DataController = &list;
+    delete w.Layout->Group()->NewLookupLabel(avTop, ahLeft, second, 1);
+    QVERIFY(!second->Properties()->OnChange);
+    QTest::keyClicks(second, QStringLiteral("B2"));
+    QCOMPARE(second->EditingText(), QStringLiteral("B2"));
 }
 
 void TstLayOut::buttonWidth_data()
@@ -600,6 +617,40 @@ void TstLayOut::buttonDisabledWhileItsActionRuns()
     QVERIFY(!enabledInside);
     QVERIFY(!secondPressReached);
     QVERIFY(button->isEnabled());
+}
+
+void TstLayOut::buttonFollowsItsAction_data()
+{
+    QTest::addColumn<bool>("enabledAfter");
+    QTest::newRow("action stays enabled") << true;
+    QTest::newRow("action disables itself") << false;
+}
+
+// After its click the button takes its action's state, and a disabled action
+// does not run, however it is reached.
+void TstLayOut::buttonFollowsItsAction()
+{
+    QFETCH(bool, enabledAfter);
+    TWindow w;
+    int runs = 0;
+    TevAction* action = nullptr;
+    action = w.Layout->NewAction(
+        "Once",
+        [&](QObject*) {
+            ++runs;
+            action->SetEnabled(enabledAfter);
+        },
+        nullptr);
+    TevButton* button = w.Layout->Group()->NewButton(action, ahLeft);
+    w.Show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QCOMPARE(button->isEnabled(), enabledAfter);
+
+    action->SetEnabled(false);
+    QVERIFY(!action->Execute());
+    button->Click();
+    QCOMPARE(runs, 1);
 }
 
 void TstLayOut::buttonEnabledAfterItsActionThrows()

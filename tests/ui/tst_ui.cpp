@@ -26,6 +26,7 @@ private slots:
     void actionsUpdateWhenIdle();
     void buttonKeepsItsOwnCaption();
     void clickErrorsReachTheHandler();
+    void failingUpdateReportedOnceAtATime();
 };
 
 void TstUi::packDissolvesPlainGroups()
@@ -207,6 +208,34 @@ void TstUi::clickErrorsReachTheHandler()
     QTest::keyClick(&button, Qt::Key_Return); // Enter on the focused button clicks it
     SetExceptionHandler(previous);
     QCOMPARE(reported, (QStringList{"boom", "boom"}));
+}
+
+// A report runs an event loop of its own, as the message box does; the idle
+// step must not run the failing handler again inside it.
+void TstUi::failingUpdateReportedOnceAtATime()
+{
+    int depth = 0, deepest = 0, reports = 0;
+    const TExceptionHandler previous = SetExceptionHandler([&](const QString&) {
+        ++reports;
+        deepest = std::max(deepest, ++depth);
+        if (depth == 1) {
+            QEventLoop loop;
+            QTimer wake; // a box's own events keep waking its loop
+            QObject::connect(&wake, &QTimer::timeout, [] {});
+            wake.start(10);
+            QTimer::singleShot(200, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        --depth;
+    });
+    const auto restore = qScopeGuard([&] { SetExceptionHandler(previous); });
+    TAction action(nullptr);
+    action.OnUpdate = [](QObject*) { throw Exception(QStringLiteral("update failed")); };
+    TcxButton button(nullptr);
+    button.SetAction(&action);
+    button.show();
+    QTRY_VERIFY(reports >= 2); // reported again once the report is closed
+    QCOMPARE(deepest, 1);
 }
 
 QTEST_MAIN(TstUi)

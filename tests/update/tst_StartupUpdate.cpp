@@ -61,6 +61,8 @@ private slots:
     void startupServerDownShowsMessageOnce();
     void cardLibraries_data();
     void cardLibraries();
+    void bareNamesInProgramFolder_data();
+    void bareNamesInProgramFolder();
     void selfUpdateRoundTrip();
     void updaterFailureKeepsOldLauncher_data();
     void updaterFailureKeepsOldLauncher();
@@ -69,8 +71,9 @@ private:
     QString InFolder(const QString& name) const { return QDir(FFolder->path()).filePath(name); }
     bool Place(const QString& source, const QString& name) const;
     QProcessEnvironment Environment(const QString& baseUrl) const;
-    // Runs the probe from the program folder; its printed lines.
-    QStringList RunProbe(const QString& baseUrl, const QStringList& arguments);
+    // Runs the probe of the program folder, by default with that folder as
+    // its working directory; its printed lines.
+    QStringList RunProbe(const QString& baseUrl, const QStringList& arguments, const QString& workingFolder = {});
 
     TServerFixture FServer;
     std::unique_ptr<QTemporaryDir> FFolder;
@@ -124,11 +127,12 @@ QProcessEnvironment TestStartupUpdate::Environment(const QString& baseUrl) const
     return environment;
 }
 
-QStringList TestStartupUpdate::RunProbe(const QString& baseUrl, const QStringList& arguments)
+QStringList TestStartupUpdate::RunProbe(const QString& baseUrl, const QStringList& arguments,
+                                        const QString& workingFolder)
 {
     QProcess probe;
     probe.setProcessEnvironment(Environment(baseUrl));
-    probe.setWorkingDirectory(FFolder->path());
+    probe.setWorkingDirectory(workingFolder.isEmpty() ? FFolder->path() : workingFolder);
     probe.start(InFolder(Probe), arguments);
     if (!probe.waitForFinished(60000)) {
         probe.kill();
@@ -240,6 +244,57 @@ void TestStartupUpdate::cardLibraries()
     };
     QVERIFY(ReadAll(InFolder(QStringLiteral("HiSecure.dll"))) == expected("HiSecure.dll", offeredSecure, hiSecure));
     QVERIFY(ReadAll(InFolder(QStringLiteral("HiCOSPKCS11.dll"))) == expected("HiCOSPKCS11.dll", offeredPkcs, pkcs11));
+}
+
+void TestStartupUpdate::bareNamesInProgramFolder_data()
+{
+    QTest::addColumn<QString>("staleIn"); // "program" or "working"
+    QTest::addColumn<bool>("downloaded");
+    QTest::newRow("stale client in the program folder") << "program" << true;
+    QTest::newRow("stale client in the working folder") << "working" << false;
+}
+
+// A launcher started from another folder: the card libraries and the client
+// are fetched into its program folder, and the client started is that one.
+void TestStartupUpdate::bareNamesInProgramFolder()
+{
+    QFETCH(QString, staleIn);
+    QFETCH(bool, downloaded);
+    const QString client = QStringLiteral("TAVOSafeCln.exe");
+    // The client offered records its command line beside itself.
+    const QString offered = FServer.CopyToUpdateDir(QStringLiteral(VELMORA_UPDATER_RECORD), client);
+    QVERIFY(!offered.isEmpty());
+    QVERIFY(!FServer.CopyToUpdateDir(QStringLiteral(VELMORA_FIXTURE_7_0_7_0), "HiSecure.dll").isEmpty());
+    QVERIFY(!FServer.CopyToUpdateDir(QStringLiteral(VELMORA_FIXTURE_3_0_1_41495), "HiCOSPKCS11.dll").isEmpty());
+    QTemporaryDir working;
+    const QDir work(working.path());
+    // The stale copy is an older program that records nothing.
+    const QString stale = QStringLiteral(VELMORA_UPDATE_PROBE);
+    if (staleIn == u"program")
+        QVERIFY(Place(stale, client));
+    else
+        QVERIFY(Place(offered, client) && QFile::copy(stale, work.filePath(client)));
+    TUpdateTap tap(TUpdateTap::PassTo(FServer.BaseUrl()));
+
+    QCOMPARE(RunProbe(tap.BaseUrl(), {QStringLiteral("client"), client}, working.path()),
+             QStringList{QStringLiteral("started")});
+    QCOMPARE(tap.Methods().contains(QStringLiteral("UpdateChunk ") + client), downloaded);
+    QVERIFY(ReadAll(InFolder(client)) == ReadAll(offered));
+    const QString record = InFolder(QStringLiteral("UpdateCln.args"));
+    QVERIFY2(QTest::qWaitFor([&record] { return QFile::exists(record); }, 20000),
+             "the client of the program folder did not run");
+    QCOMPARE(QString::fromUtf8(ReadAll(record)).trimmed(), QStringLiteral("from-probe"));
+    QCOMPARE(RunProbe(tap.BaseUrl(), {QStringLiteral("cards")}, working.path()), QStringList{QStringLiteral("done")});
+    QVERIFY(ReadAll(InFolder(QStringLiteral("HiSecure.dll"))) == ReadAll(QStringLiteral(VELMORA_FIXTURE_7_0_7_0)));
+    // Nothing was fetched into the working folder.
+    QCOMPARE(work.entryList(QDir::Files), staleIn == u"working" ? QStringList{client} : QStringList());
+
+    // The next login finds everything current: one question, no download.
+    tap.ClearCalls();
+    QCOMPARE(RunProbe(tap.BaseUrl(), {QStringLiteral("client"), client}, working.path()),
+             QStringList{QStringLiteral("started")});
+    QCOMPARE(RunProbe(tap.BaseUrl(), {QStringLiteral("cards")}, working.path()), QStringList{QStringLiteral("done")});
+    QCOMPARE(tap.Methods(), QStringList{QStringLiteral("UpdateCheck ") + client});
 }
 
 void TestStartupUpdate::selfUpdateRoundTrip()

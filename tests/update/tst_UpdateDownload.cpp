@@ -234,6 +234,8 @@ void TestUpdateDownload::signedDownload_data()
     QTest::newRow("signature changed") << "change signature" << false;
     QTest::newRow("signed with another key") << "other key" << false;
     QTest::newRow("signature file too large") << "large signature" << false;
+    // The same bytes, signed as another file and served under this name.
+    QTest::newRow("signed under another name") << "other name" << false;
 }
 
 void TestUpdateDownload::signedDownload()
@@ -243,15 +245,17 @@ void TestUpdateDownload::signedDownload()
     const TUpdateSigningKey key = TUpdateSigningKey::Generate();
     const TEnvSetting trusted("VELMORA_UPDATE_KEY", key.PublicKeyHex().toLatin1());
     QByteArray content = Pattern(150000);
-    QByteArray signature = key.Sign(content);
+    QByteArray signature = key.Sign(QStringLiteral("signed.dll"), content);
     if (tamper == u"change file")
         content[70000] = char(content[70000] ^ 1);
     else if (tamper == u"change signature")
         signature[10] = char(signature[10] ^ 0x20);
     else if (tamper == u"other key")
-        signature = TUpdateSigningKey::Generate().Sign(content);
+        signature = TUpdateSigningKey::Generate().Sign(QStringLiteral("signed.dll"), content);
     else if (tamper == u"large signature")
         signature += QByteArray(MaxSignatureBytes, 'x');
+    else if (tamper == u"other name")
+        signature = key.Sign(QStringLiteral("UpdateCln.exe"), content);
     const QString path = FServer.AddUpdateFile(QStringLiteral("signed.dll"), content);
     QVERIFY(!path.isEmpty());
     QFile::remove(path + QStringLiteral(".sig"));
@@ -307,8 +311,10 @@ void TestUpdateDownload::signerSignsFolder()
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
     for (const QString& name : files) {
         const QString path = QDir(folder).filePath(name);
-        QVERIFY2(VerifyUpdateSignature(key.PublicKey(), ReadAll(path), ReadAll(path + QStringLiteral(".sig"))),
-                 qPrintable(name));
+        const QByteArray signature = ReadAll(path + QStringLiteral(".sig"));
+        QVERIFY2(VerifyUpdateSignature(key.PublicKey(), name, ReadAll(path), signature), qPrintable(name));
+        // A file and its signature copied under another name do not hold.
+        QVERIFY(!VerifyUpdateSignature(key.PublicKey(), QStringLiteral("UpdateCln.exe"), ReadAll(path), signature));
     }
 
     run.start(signer, {QStringLiteral("--key"), pem, QStringLiteral("--public-key")});

@@ -134,6 +134,8 @@ private slots:
     void sizeZeroWritesNothing();
     void failureKeepsOldFile_data();
     void failureKeepsOldFile();
+    void signedFileNamedAndNotOlder_data();
+    void signedFileNamedAndNotOlder();
     void plainClientAsksNoSize();
 
 private:
@@ -144,6 +146,7 @@ private:
 void TestAutoUpdate::initTestCase()
 {
     qunsetenv("VELMORA_UPDATE_KEY");
+    qunsetenv("VELMORA_UPDATE_MAX_BYTES");
     QVERIFY2(FServer.Start(), qPrintable(FServer.LastError()));
 }
 
@@ -285,6 +288,10 @@ void TestAutoUpdate::failureKeepsOldFile_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("server fails in the middle") << "second piece fails";
     QTest::newRow("more than the announced size") << "oversized";
+    // The server's file is cut short between two pieces: the download ends
+    // early, with StartPos 0, and must not be taken for the whole file.
+    QTest::newRow("file cut short during the download") << "cut short";
+    QTest::newRow("announced size above the setting") << "over the setting";
     QTest::newRow("signature does not hold") << "bad signature";
     QTest::newRow("file cannot be written") << "folder in its place";
 }
@@ -305,6 +312,12 @@ void TestAutoUpdate::failureKeepsOldFile()
         handler = [pass = handler](const TUpdateCall& call, const QByteArray& request) {
             return call.StartPos == 102400 ? QByteArray() : pass(call, request);
         };
+    else if (failure == u"cut short")
+        handler = [pass = handler, this, name, content](const TUpdateCall& call, const QByteArray& request) {
+            if (call.StartPos == 102400)
+                WriteAll(QDir(FServer.UpdateDir()).filePath(name), content.left(150000));
+            return pass(call, request);
+        };
     else if (failure == u"oversized")
         handler = TUpdateTap::Scripted({.Size = 1000, .Chunk = [](qint32) {
                                             return std::pair{QByteArray(102400, 'x'), 0};
@@ -312,7 +325,13 @@ void TestAutoUpdate::failureKeepsOldFile()
     TUpdateTap tap(handler);
     const QByteArray key = failure == u"bad signature" ? TUpdateSigningKey::Generate().PublicKeyHex().toLatin1() : "";
     qputenv("VELMORA_UPDATE_KEY", key);
-    const auto clearKey = qScopeGuard([] { qunsetenv("VELMORA_UPDATE_KEY"); });
+    // The real file is larger than a download may be: the service's size does not lift the bound.
+    if (failure == u"over the setting")
+        qputenv("VELMORA_UPDATE_MAX_BYTES", "200000");
+    const auto clearSettings = qScopeGuard([] {
+        qunsetenv("VELMORA_UPDATE_KEY");
+        qunsetenv("VELMORA_UPDATE_MAX_BYTES");
+    });
 
     QVERIFY_THROWS_EXCEPTION(std::exception, TAutoUpdateProgress(tap.BaseUrl()).UpdateFile(target));
 
@@ -323,6 +342,54 @@ void TestAutoUpdate::failureKeepsOldFile()
     QCOMPARE(QDir(FDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
     QCOMPARE(ProgressForm(), nullptr);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestAutoUpdate::signedFileNamedAndNotOlder_data()
+{
+    QTest::addColumn<QString>("installed"); // empty: none
+    QTest::addColumn<QString>("offered");   // empty: a file without a version
+    QTest::addColumn<QString>("signedAs");
+    QTest::addColumn<bool>("accepted");
+    const QString v090 = QStringLiteral(VELMORA_UPDATE_PROBE);
+    const QString v100 = BinPath(QStringLiteral("velmora-server"));
+    const QString name = QStringLiteral("TAVOCAMCln.EXE");
+    QTest::newRow("newer over older") << v090 << v100 << name << true;
+    QTest::newRow("the same version again") << v100 << v100 << name << true;
+    QTest::newRow("none installed") << QString() << v090 << name << true;
+    // The signed updater, with its signature, served as the client.
+    QTest::newRow("signed for another name") << v090 << v100 << ExternalUpdaterName << false;
+    // An old signed release served again.
+    QTest::newRow("older over newer") << v100 << v090 << name << false;
+    QTest::newRow("no version over a version") << v100 << QString() << name << false;
+}
+
+void TestAutoUpdate::signedFileNamedAndNotOlder()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, offered);
+    QFETCH(QString, signedAs);
+    QFETCH(bool, accepted);
+    const QString name = QStringLiteral("TAVOCAMCln.EXE");
+    const QByteArray content = offered.isEmpty() ? Pattern(5000) : ReadAll(offered);
+    const TUpdateSigningKey key = TUpdateSigningKey::Generate();
+    QVERIFY(!FServer.AddUpdateFile(name, content).isEmpty());
+    QVERIFY(!FServer.AddUpdateFile(name + QStringLiteral(".sig"), key.Sign(signedAs, content)).isEmpty());
+    const QString target = FDir->filePath(name);
+    const QByteArray before = installed.isEmpty() ? QByteArray() : ReadAll(installed);
+    if (!installed.isEmpty())
+        QVERIFY(WriteAll(target, before));
+    qputenv("VELMORA_UPDATE_KEY", key.PublicKeyHex().toLatin1());
+    const auto clearKey = qScopeGuard([] { qunsetenv("VELMORA_UPDATE_KEY"); });
+
+    if (accepted) {
+        TAutoUpdateProgress(FServer.BaseUrl()).UpdateFile(target);
+        QVERIFY(ReadAll(target) == content);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(EUpdateError, TAutoUpdateProgress(FServer.BaseUrl()).UpdateFile(target));
+        QVERIFY(ReadAll(target) == before);
+        QCOMPARE(QFileInfo::exists(target), !installed.isEmpty());
+    }
+    QCOMPARE(ProgressForm(), nullptr);
 }
 
 void TestAutoUpdate::plainClientAsksNoSize()

@@ -3,11 +3,14 @@
 //     update_probe startup            -> "result true" / "result false"
 //     update_probe cards              -> "done" / "error <text>"
 //     update_probe fromserver <file>  -> "done" / "error <text>"
+//     update_probe client <file>      -> as the launcher starts a client: the
+//                                        update, then "started" / "not started"
 // Every modal message shown is printed as "message <text>" (line feeds as
 // "\n") and closed, so the probe never waits for a person.
 #include "contracts/RegisterContracts.h"
 #include "contracts/ServerAddress.h"
 #include "update/uAutoUpdate.h"
+#include "util/uCmd.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -52,6 +55,10 @@ int main(int argc, char* argv[])
         } else if (command == u"fromserver") {
             UpdateFromServer(base, args.value(2));
             Print(QStringLiteral("done"));
+        } else if (command == u"client") {
+            UpdateFromServer(base, args.value(2));
+            Print(ShellRun(args.value(2), QStringLiteral("from-probe")) ? QStringLiteral("started")
+                                                                        : QStringLiteral("not started"));
         } else {
             Print(QStringLiteral("error unknown command"));
             return 2;

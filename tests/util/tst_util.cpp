@@ -1,4 +1,5 @@
 #include "tests/testsupport/ChildProcesses.h"
+#include "tests/testsupport/TestFiles.h"
 #include "util/uCmd.h"
 #include "util/uGuid.h"
 #include "util/uStr.h"
@@ -9,6 +10,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TestUtil : public QObject
 {
@@ -25,6 +28,7 @@ private slots:
     void shellRunPassesArguments_data();
     void shellRunPassesArguments();
     void shellRunFindsBareNameInCurrentFolder();
+    void shellRunPassesOnlyStandardHandles();
 
 private:
     // Runs the helper through ShellRun and answers the arguments it received.
@@ -189,6 +193,39 @@ void TestUtil::shellRunFindsBareNameInCurrentFolder()
     const QStringList received = RunHelper(name, QStringLiteral("x"));
     QDir::setCurrent(saved);
     QCOMPARE(received, QStringList{QStringLiteral("x")});
+    QTRY_VERIFY_WITH_TIMEOUT(!HasChildProcesses(), 10000);
+}
+
+// A started client must not hold the launcher's sockets (a server would then
+// see the connection live on) or any other handle it has open.
+void TestUtil::shellRunPassesOnlyStandardHandles()
+{
+    // A socket and a pipe that a plain start would pass on: neither is closed on exec.
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    int pipeEnds[2] = {-1, -1};
+    QVERIFY(sock >= 0 && ::pipe(pipeEnds) == 0);
+    const auto closeAll = qScopeGuard([&] {
+        for (const int fd : {sock, pipeEnds[0], pipeEnds[1]})
+            ::close(fd);
+    });
+    const QString pidFile = FTemp.filePath(QStringLiteral("pid-%1").arg(NewGuidName()));
+    const QString releaseFile = pidFile + QStringLiteral(".release");
+    QVERIFY(ShellRun(QStringLiteral(VELMORA_HOLD_OPEN), QStringLiteral("\"%1\" \"%2\"").arg(pidFile, releaseFile)));
+    const auto release = [&releaseFile] {
+        QFile file(releaseFile);
+        (void)file.open(QIODevice::WriteOnly);
+    };
+    const auto releaseOnFailure = qScopeGuard(release);
+    QVERIFY(QTest::qWaitFor([&pidFile] { return QFile::exists(pidFile); }, 10000));
+
+    const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(QString::fromLatin1(ReadAll(pidFile).trimmed()));
+    QStringList held;
+    for (const QFileInfo& entry : QDir(fdFolder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (entry.fileName().toInt() > STDERR_FILENO)
+            held << entry.fileName() + QStringLiteral(" -> ") + entry.symLinkTarget();
+    QVERIFY2(QFileInfo::exists(fdFolder), qPrintable(fdFolder));
+    QVERIFY2(held.isEmpty(), qPrintable(held.join(QStringLiteral(", "))));
+    release();
     QTRY_VERIFY_WITH_TIMEOUT(!HasChildProcesses(), 10000);
 }
 

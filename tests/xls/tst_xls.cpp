@@ -2,6 +2,7 @@
 #include "platform/xls/XlsError.h"
 #include "platform/xls/XlsSheetSeries.h"
 #include "platform/xls/XlsWorkbook.h"
+#include "tests/testsupport/JsonTool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -118,29 +119,14 @@ private:
     }
 };
 
-QJsonObject RunReader(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << program << "failed:" << process.readAllStandardError();
-        return {};
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qWarning().noquote() << program << "printed no JSON:" << error.errorString();
-    return document.object();
-}
-
 QJsonObject ReadWithXlrd(const QString& path)
 {
-    return RunReader(QStringLiteral(XLS_PYTHON), {QStringLiteral(VELMORA_TEST_DATA_DIR "/read_xls.py"), path});
+    return RunJsonTool(QStringLiteral(XLS_PYTHON), {QStringLiteral(VELMORA_TEST_DATA_DIR "/read_xls.py"), path});
 }
 
 QJsonObject ReadWithFreexl(const QString& path)
 {
-    return RunReader(QStringLiteral(XLS_DUMP), {path});
+    return RunJsonTool(QStringLiteral(XLS_DUMP), {path});
 }
 
 QString Where(const TSheetModel& sheet, int row, int col)

@@ -170,7 +170,8 @@ QList<TGalleryPage> GalleryPages()
             {QStringLiteral("editors"), Editors},
             {QStringLiteral("lists"), Lists},
             {QStringLiteral("choices"), Choices},
-            {QStringLiteral("structure"), Structure}};
+            {QStringLiteral("structure"), Structure},
+            GalleryDataPage()};
 }
 
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page)

@@ -1,6 +1,7 @@
 // velmora-signer --key <private key PEM> <folder>
-//     writes "<file>.sig", the Ed25519 signature of the file, beside every file
-//     of the folder.
+//     writes "<file>.sig", the Ed25519 signature of the file's name and bytes,
+//     beside every file of the folder: a file renamed after signing no longer
+//     holds, so sign the folder under the names the workstations ask for.
 // velmora-signer --key <private key PEM> --public-key
 //     prints the public key in the form of the VELMORA_UPDATE_KEY setting.
 //

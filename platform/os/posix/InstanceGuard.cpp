@@ -6,8 +6,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
@@ -56,18 +58,32 @@ bool IsPrivateFolder(const QByteArray& path)
            (st.st_mode & 077) == 0;
 }
 
+// The folder of our own in the user's cache folder: inside the user's home,
+// where no other user can make it first (a shared folder such as /tmp would
+// let anyone claim the name and keep the program from ever starting).
+QString OwnFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/velmora");
+}
+
 // The user's runtime folder, which the system makes private to the user and
-// empties at logout; without one, a private folder of our own under /tmp.
+// empties at logout; without one, the private folder of our own. Empty when
+// neither is private to the user.
 QString RuntimeFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return QFile::decodeName(runtime);
-    const QByteArray own = "/tmp/velmora-" + QByteArray::number(::getuid());
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
+    const QString own = OwnFolder();
+    if (own.isEmpty())
+        return QString();
+    QDir().mkpath(QFileInfo(own).path());
+    const QByteArray path = QFile::encodeName(own);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
     // Someone else's folder (or a link) in its place is not ours to use.
-    return IsPrivateFolder(own) ? QFile::decodeName(own) : QString();
+    return IsPrivateFolder(path) ? own : QString();
 }
 
 // The login session: the system's session identifier, else the display.
@@ -144,16 +160,19 @@ QString TInstanceGuard::SocketName(const QString& instanceName)
 
 bool TInstanceGuard::TryAcquire()
 {
+    FError.clear();
     const QString lockPath = LockPath(FName);
     if (lockPath.isEmpty()) {
-        qCDebug(lcOs) << "instance guard: no private runtime folder";
+        FError = QStringLiteral("no folder private to this user for the lock (%1)").arg(OwnFolder());
+        qCDebug(lcOs) << "instance guard:" << FError;
         return false;
     }
     // Not inherited by the programs we start: a client left running must not
     // keep the lock after we end.
     TFd fd(::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.Get() < 0) {
-        qCDebug(lcOs) << "instance guard: cannot open" << lockPath << std::strerror(errno);
+        FError = QStringLiteral("cannot open %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        qCDebug(lcOs) << "instance guard:" << FError;
         return false;
     }
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {

@@ -23,16 +23,18 @@ bool IsExecutableFile(const QString& path)
     return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0;
 }
 
-// A file named without a folder is looked for as the workstation's shell looks
-// for it: in the current directory first, then along PATH. A file with a
-// folder part is taken as it is.
+// A file named without a folder is looked for in the program folder first,
+// where the updates put the clients they fetch, then in the current directory,
+// then along PATH. A file with a folder part is taken as it is.
 QString ResolveProgram(const QString& file)
 {
     if (file.contains(u'/'))
         return IsExecutableFile(file) ? file : QString();
-    const QString local = QDir::current().filePath(file);
-    if (IsExecutableFile(local))
-        return local;
+    for (const QString& folder : {ProgramFolder(), QDir::currentPath()}) {
+        const QString local = QDir(folder).filePath(file);
+        if (IsExecutableFile(local))
+            return local;
+    }
     const QString path = qEnvironmentVariable("PATH");
     for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
         const QString candidate = QDir(folder).filePath(file);
@@ -53,6 +55,25 @@ void ReapWhenDone(pid_t pid)
     }).detach();
 }
 
+class TSpawnFileActions
+{
+public:
+    TSpawnFileActions() : FReady(::posix_spawn_file_actions_init(&FActions) == 0) {}
+    ~TSpawnFileActions()
+    {
+        if (FReady)
+            ::posix_spawn_file_actions_destroy(&FActions);
+    }
+    TSpawnFileActions(const TSpawnFileActions&) = delete;
+    TSpawnFileActions& operator=(const TSpawnFileActions&) = delete;
+    bool Ready() const { return FReady; }
+    posix_spawn_file_actions_t* Get() { return &FActions; }
+
+private:
+    posix_spawn_file_actions_t FActions{};
+    bool FReady;
+};
+
 } // namespace
 
 bool ShellExecuteFile(const QString& file, const QString& parameters)
@@ -72,10 +93,15 @@ bool ShellExecuteFile(const QString& file, const QString& parameters)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // The child gets standard input, output and error only: no socket, lock or
+    // file that this process holds may live on in a program it starts.
+    TSpawnFileActions actions;
+    if (!actions.Ready() || ::posix_spawn_file_actions_addclosefrom_np(actions.Get(), STDERR_FILENO + 1) != 0)
+        return false;
     // The C library reports a failed exec from posix_spawn itself (the child
     // is started with vfork semantics), so success here means the program runs.
     pid_t pid = 0;
-    if (::posix_spawn(&pid, storage.front().constData(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawn(&pid, storage.front().constData(), actions.Get(), nullptr, argv.data(), environ) != 0)
         return false;
     ReapWhenDone(pid);
     return true;

@@ -3,6 +3,7 @@
 #include "platform/rpc/ROException.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
 
+#include <array>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -60,7 +61,9 @@ public:
 
         const QByteArray url = s.TargetURL.toUtf8();
         const QByteArray agent = s.UserAgent.toUtf8();
-        char error[CURL_ERROR_SIZE] = {};
+        // libcurl keeps the buffer's address until the handle is reset or freed.
+        char* error = FError.data();
+        error[0] = 0;
         TAnswer answer;
         answer.Limit = maxAnswerSize;
         TCurlList headers(curl_slist_append(nullptr, "Content-Type: application/octet-stream"));
@@ -114,6 +117,8 @@ public:
     }
 
 private:
+    // Declared before the handle, so it outlives it.
+    std::array<char, CURL_ERROR_SIZE> FError{};
     TCurlHandle FHandle;
 };
 

@@ -1,4 +1,4 @@
-#include "PdfTools.h"
+#include "tests/testsupport/PdfTools.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -34,9 +34,11 @@ QSizeF PdfPageSize(const QString& pdf, int page)
     return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
 }
 
-QString PdfText(const QString& pdf, int page)
+QString PdfText(const QString& pdf, int page, bool layout)
 {
     QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (layout)
+        arguments << QStringLiteral("-layout");
     if (page > 0)
         arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
     arguments << pdf << QStringLiteral("-");

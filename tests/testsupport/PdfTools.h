@@ -15,8 +15,10 @@ QString RunPoppler(const QString& tool, const QStringList& arguments, QString* e
 int PdfPageCount(const QString& pdf);
 // Page size in points of that page (1-based).
 QSizeF PdfPageSize(const QString& pdf, int page);
-// The text of one page (1-based), or of all pages when page is 0, in reading order.
-QString PdfText(const QString& pdf, int page = 0);
+// The text of one page (1-based), or of all pages when page is 0, in reading
+// order; with layout, line by line as the page shows it (framed table cells
+// otherwise may come after the unframed lines between them).
+QString PdfText(const QString& pdf, int page = 0, bool layout = false);
 
 // The fonts pdffonts lists: name and whether it is embedded.
 struct TPdfFont

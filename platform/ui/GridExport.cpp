@@ -1,0 +1,107 @@
+#include "platform/ui/GridExport.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/ui/Grid.h"
+#include "platform/xls/XlsSheetSeries.h"
+
+#include <QFileInfo>
+
+QString ChangeFileExt(const QString& fileName, const QString& ext)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    QString base = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size() - 1);
+    return base + u'.' + ext;
+}
+
+namespace {
+
+void WriteNative(TXlsSheet& sheet, int row, int col, const TcxGridDataController& data, int viewRow,
+                 const TcxGridColumn* column)
+{
+    const QVariant value = data.Value(viewRow, column);
+    const TField* field = column->Field();
+    if (value.isNull() || !value.isValid()) {
+        sheet.WriteBlank(row, col);
+        return;
+    }
+    const TFieldType type =
+        field ? field->DataType() : (column->DataBinding().ValueTypeClass == vtBoolean ? ftBoolean : ftString);
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        sheet.WriteNumber(row, col, value.toDouble());
+        return;
+    case ftBoolean:
+        sheet.WriteBool(row, col, value.toBool());
+        return;
+    case ftDate:
+        sheet.WriteDate(row, col, value.toDate().isValid() ? value.toDate() : value.toDateTime().date());
+        return;
+    case ftDateTime:
+    case ftTimeStamp:
+        sheet.WriteDateTime(row, col, value.toDateTime());
+        return;
+    default:
+        sheet.WriteString(row, col, data.DisplayText(viewRow, column));
+    }
+}
+
+} // namespace
+
+QString ExportGridViewToExcel(const QString& fileName, TcxGridTableView& view, bool saveAll, bool nativeFormat,
+                              const QString& ext)
+{
+    const QString path = ChangeFileExt(fileName, ext);
+    QList<TcxGridColumn*> columns;
+    for (TcxGridColumn* column : view.VisibleColumns())
+        if (column != (view.Preview.Visible ? view.Preview.Column : nullptr))
+            columns << column;
+    QStringList captions;
+    QList<int> widths;
+    for (const TcxGridColumn* column : columns) {
+        captions << column->Caption();
+        widths << column->Width();
+    }
+    const QString name =
+        view.Level() && !view.Level()->Caption.isEmpty() ? view.Level()->Caption : QStringLiteral("Sheet");
+    TXlsWorkbook book;
+    TXlsSheetSeries series(book, name, captions, widths);
+    const TcxGridDataController& data = view.DataController();
+    std::vector<int> rows;
+    if (saveAll) {
+        rows.resize(data.RowCount());
+        for (int i = 0; i < data.RowCount(); ++i)
+            rows[i] = i;
+    } else {
+        for (int i = 0; i < view.Controller().SelectedRecordCount(); ++i)
+            rows.push_back(view.Controller().SelectedRecords(i).Index());
+        std::sort(rows.begin(), rows.end());
+    }
+    for (int viewRow : rows) {
+        const TXlsSheetSeries::TRow at = series.NextRow();
+        for (int col = 0; col < columns.size(); ++col) {
+            if (nativeFormat)
+                WriteNative(*at.Sheet, at.Row, col, data, viewRow, columns[col]);
+            else
+                at.Sheet->WriteString(at.Row, col, data.DisplayText(viewRow, columns[col]));
+        }
+    }
+    book.SaveToFile(path);
+    return path;
+}
+
+QString ExportGridToExcel(const QString& fileName, TcxGrid* grid, bool /*expand*/, bool saveAll, bool nativeFormat,
+                          const QString& ext)
+{
+    // Rows are never grouped in these views, so there is nothing to expand.
+    auto* view = grid ? qobject_cast<TcxGridTableView*>(grid->FocusedView()) : nullptr;
+    if (!view)
+        throw Exception(QStringLiteral("The grid has no table view to export"));
+    return ExportGridViewToExcel(fileName, *view, saveAll, nativeFormat, ext);
+}

@@ -1,0 +1,427 @@
+#include "platform/ui/GridView.h"
+
+#include "platform/data/DataSetFilter.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/GridSite.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <algorithm>
+#include <cmath>
+
+TcxGrid* TcxCustomGridView::Control() const
+{
+    return FLevel ? FLevel->Grid() : nullptr;
+}
+
+TcxGridLevel* TcxCustomGridView::Level() const
+{
+    return FLevel;
+}
+
+TcxGridSite* TcxGridTableView::GridSite() const
+{
+    return FSite;
+}
+
+// ---- TcxGridDataController ----
+
+void TcxGridDataController::SetDataSource(TDataSource* source)
+{
+    FDataSource = source;
+    FView.FSourceModel = std::make_unique<TDataSetModel>(source);
+    TDataSetModel* model = FView.FSourceModel.get();
+    TcxGridTableView* view = &FView;
+    // The source model lives exactly as long as these connections: it is
+    // replaced only here and freed with the view.
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, &TcxGridTableView::DataChanged);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, &TcxGridTableView::DataChanged);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, &TcxGridTableView::DataChanged);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, view, [view] { view->FModel->ValuesChanged(); });
+    QObject::connect(model, &TDataSetModel::CurrentRowChanged, view, [view] {
+        if (view->FSite)
+            view->FSite->FollowDataSet();
+        emit view->FocusedRowChanged(view->DataSetRow());
+    });
+    FFilter.reset();
+    if (!FFilterText.isEmpty() && DataSet())
+        FFilter = std::make_unique<TDataSetFilter>(FFilterText, *DataSet());
+    FView.DataChanged();
+}
+
+TDataSet* TcxGridDataController::DataSet() const
+{
+    return FDataSource ? FDataSource->DataSet() : nullptr;
+}
+
+void TcxGridDataController::SetFilterText(const QString& text)
+{
+    std::unique_ptr<TDataSetFilter> filter;
+    if (!text.trimmed().isEmpty() && DataSet())
+        filter = std::make_unique<TDataSetFilter>(text, *DataSet()); // raises before anything changes
+    FFilterText = text.trimmed().isEmpty() ? QString() : text;
+    FFilter = std::move(filter);
+    FView.DataChanged();
+}
+
+int TcxGridDataController::RowOfRecord(int record) const
+{
+    return record >= 0 && record < int(FRowOf.size()) ? FRowOf[record] : -1;
+}
+
+void TcxGridDataController::Rebuild()
+{
+    FRows.clear();
+    FRowOf.clear();
+    TDataSet* dataSet = DataSet();
+    if (!dataSet || !dataSet->Active())
+        return;
+    const int count = dataSet->RecordCount();
+    FRows.reserve(count);
+    for (int record = 0; record < count; ++record) {
+        if (FFilter &&
+            !FFilter->Accept([&](const TField* field) { return field->ValueOf(dataSet->RecordRaw(record, field)); }))
+            continue;
+        FRows.push_back(record);
+    }
+    if (TField* field = FSortColumn ? FSortColumn->Field() : nullptr) {
+        const bool descending = FSortOrder == Qt::DescendingOrder;
+        std::stable_sort(FRows.begin(), FRows.end(), [&](int a, int b) {
+            const QVariant va = field->ValueOf(dataSet->RecordRaw(a, field));
+            const QVariant vb = field->ValueOf(dataSet->RecordRaw(b, field));
+            const auto order = QVariant::compare(va, vb);
+            return descending ? order == QPartialOrdering::Greater : order == QPartialOrdering::Less;
+        });
+    }
+    FRowOf.assign(count, -1);
+    for (int row = 0; row < int(FRows.size()); ++row)
+        FRowOf[FRows[row]] = row;
+}
+
+int TcxGridDataController::FocusedRowIndex() const
+{
+    return FView.DataSetRow();
+}
+
+void TcxGridDataController::SetFocusedRowIndex(int row)
+{
+    if (row < 0 || row >= RowCount() || !FView.FSourceModel)
+        return;
+    FView.FSourceModel->SetCurrentRow(FRows[row]);
+}
+
+void TcxGridDataController::ClearSelection()
+{
+    FView.FSelected.clear();
+    if (FView.FSite) {
+        const QSignalBlocker guard(FView.FSite->Table()->selectionModel());
+        FView.FSite->Table()->selectionModel()->clearSelection();
+        FView.FSite->Table()->viewport()->update();
+    }
+}
+
+QVariant TcxGridDataController::Value(int row, const TcxGridColumn* column) const
+{
+    if (column->DataBinding().ValueTypeClass == vtBoolean && column->DataBinding().FieldName.isEmpty())
+        return Checked(row);
+    TDataSet* dataSet = DataSet();
+    TField* field = column->Field();
+    return field && dataSet ? field->ValueOf(dataSet->RecordRaw(FRows.at(row), field)) : QVariant();
+}
+
+QString TcxGridDataController::DisplayText(int row, const TcxGridColumn* column) const
+{
+    if (column->DataBinding().ValueTypeClass == vtBoolean && column->DataBinding().FieldName.isEmpty())
+        return Checked(row) ? QStringLiteral("True") : QStringLiteral("False");
+    TDataSet* dataSet = DataSet();
+    TField* field = column->Field();
+    return field && dataSet ? dataSet->RecordText(FRows.at(row), field, true) : QString();
+}
+
+QString TcxGridDataController::RowKey(int row) const
+{
+    TDataSet* dataSet = DataSet();
+    if (!dataSet)
+        return {};
+    // Without key fields the record's place stands in for its key.
+    if (KeyFieldNames.isEmpty())
+        return QString::number(FRows.at(row));
+    QStringList parts;
+    for (TField* field : dataSet->FieldList(KeyFieldNames))
+        parts << dataSet->RecordText(FRows.at(row), field, false);
+    return parts.join(QChar(0x1f));
+}
+
+void TcxGridDataController::SetChecked(int row, bool value)
+{
+    FChecks.insert(RowKey(row), value);
+    FView.FModel->ValuesChanged();
+}
+
+void TcxGridDataController::SortBy(TcxGridColumn* column, Qt::SortOrder order)
+{
+    FSortColumn = column;
+    FSortOrder = order;
+    FView.DataChanged();
+}
+
+// ---- records and controller ----
+
+bool TcxGridRecord::Focused() const
+{
+    return IsValid() && FView->DataSetRow() == FRow;
+}
+
+void TcxGridRecord::SetFocused(bool value)
+{
+    if (IsValid() && value)
+        FView->DataController().SetFocusedRowIndex(FRow);
+}
+
+bool TcxGridRecord::Selected() const
+{
+    return IsValid() && std::find(FView->FSelected.begin(), FView->FSelected.end(), FRow) != FView->FSelected.end();
+}
+
+void TcxGridRecord::SetSelected(bool value)
+{
+    if (!IsValid() || value == Selected())
+        return;
+    if (value)
+        FView->FSelected.push_back(FRow);
+    else
+        std::erase(FView->FSelected, FRow);
+    FView->SyncSite();
+}
+
+int TcxGridController::SelectedRecordCount() const
+{
+    return int(FView.FSelected.size());
+}
+
+TcxGridRecord TcxGridController::SelectedRecords(int i) const
+{
+    return {&FView, FView.FSelected.at(i)};
+}
+
+TcxGridRecord TcxGridController::FocusedRecord() const
+{
+    return {&FView, FView.DataSetRow()};
+}
+
+// ---- TcxGridTableView ----
+
+TcxGridTableView::TcxGridTableView(QObject* owner)
+    : TcxCustomGridView(owner), FModel(std::make_unique<TcxGridModel>(*this))
+{}
+
+TcxGridTableView::~TcxGridTableView()
+{
+    delete FSite.data();
+}
+
+TcxGridColumn* TcxGridTableView::CreateColumn()
+{
+    auto* column = new TcxGridColumn(this);
+    FColumns.push_back(column);
+    connect(column, &QObject::destroyed, this, [this, column] {
+        std::erase(FColumns, column);
+        ColumnChanged();
+    });
+    ColumnChanged();
+    return column;
+}
+
+void TcxGridTableView::ClearItems()
+{
+    BeginUpdate();
+    const std::vector<TcxGridColumn*> doomed = FColumns;
+    for (TcxGridColumn* column : doomed)
+        delete column;
+    EndUpdate();
+}
+
+TcxGridColumn* TcxGridTableView::GetColumnByFieldName(const QString& name) const
+{
+    for (TcxGridColumn* column : FColumns)
+        if (!name.isEmpty() && column->DataBinding().FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    return nullptr;
+}
+
+QList<TcxGridColumn*> TcxGridTableView::VisibleColumns() const
+{
+    QList<TcxGridColumn*> result;
+    for (TcxGridColumn* column : FColumns)
+        if (column->Visible())
+            result << column;
+    return result;
+}
+
+void TcxGridTableView::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0 && std::exchange(FChangedWhileUpdating, false))
+        DataChanged();
+}
+
+void TcxGridTableView::LayoutChanged()
+{
+    if (IsUpdating())
+        FChangedWhileUpdating = true;
+    else
+        SyncSite();
+}
+
+void TcxGridTableView::ColumnChanged()
+{
+    if (IsUpdating()) {
+        FChangedWhileUpdating = true;
+        return;
+    }
+    FModel->Reset();
+    SyncSite();
+}
+
+void TcxGridTableView::DataChanged()
+{
+    if (IsUpdating()) {
+        FChangedWhileUpdating = true;
+        return;
+    }
+    FDataController.Rebuild();
+    // Rows may have moved: a selection of view rows would now name others.
+    FSelected.clear();
+    FModel->Reset();
+    SyncSite();
+}
+
+void TcxGridTableView::SyncSite()
+{
+    if (FSite)
+        FSite->Sync();
+}
+
+void TcxGridTableView::SelectionFromSite()
+{
+    if (!FSite || FSyncingSelection)
+        return;
+    QList<int> now;
+    for (const QModelIndex& index : FSite->Table()->selectionModel()->selectedRows())
+        now << index.row();
+    std::erase_if(FSelected, [&](int row) { return !now.contains(row); });
+    std::sort(now.begin(), now.end());
+    for (int row : now)
+        if (std::find(FSelected.begin(), FSelected.end(), row) == FSelected.end())
+            FSelected.push_back(row);
+}
+
+QWidget* TcxGridTableView::Site()
+{
+    if (!FSite) {
+        FSite = new TcxGridSite(*this);
+        FSite->Table()->setModel(FModel.get());
+        connect(FSite->Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &TcxGridTableView::SelectionFromSite);
+        DataChanged();
+    }
+    return FSite;
+}
+
+int TcxGridTableView::DataSetRow() const
+{
+    TDataSet* dataSet = FDataController.DataSet();
+    return dataSet && dataSet->Active() && dataSet->RecNo() > 0 ? FDataController.RowOfRecord(dataSet->RecNo() - 1)
+                                                                : -1;
+}
+
+int TcxGridTableView::BestFitWidth(const TcxGridColumn* column) const
+{
+    const QFont font = FSite ? FSite->Table()->font() : QFont();
+    const QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(column->Caption()) + 16;
+    for (int row = 0; row < FDataController.RowCount(); ++row) {
+        const QString text = FDataController.DisplayText(row, column);
+        int widest = 0;
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        width = std::max(width, widest + 8);
+    }
+    if (column->BestFitMaxWidth > 0)
+        width = std::min(width, column->BestFitMaxWidth);
+    return std::max(width, column->MinWidth());
+}
+
+void TcxGridTableView::ApplyBestFit(TcxGridColumn* column)
+{
+    BeginUpdate();
+    try {
+        for (TcxGridColumn* each : FColumns)
+            if (each == column || (!column && each->Visible()))
+                each->SetWidth(BestFitWidth(each));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+QVariant TcxGridTableView::FooterValue(const TcxGridColumn* column) const
+{
+    const TcxSummaryKind kind = column->Summary.FooterKind;
+    if (kind == skNone)
+        return {};
+    const int rows = FDataController.RowCount();
+    if (kind == skCount)
+        return rows;
+    double sum = 0;
+    int counted = 0;
+    QVariant best;
+    for (int row = 0; row < rows; ++row) {
+        const QVariant value = FDataController.Value(row, column);
+        if (value.isNull() || !value.isValid())
+            continue;
+        if (kind == skMin || kind == skMax) {
+            const auto order = best.isValid() ? QVariant::compare(value, best) : QPartialOrdering::Less;
+            if (!best.isValid() ||
+                (kind == skMin ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater))
+                best = value;
+            continue;
+        }
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok) {
+            sum += number;
+            ++counted;
+        }
+    }
+    if (kind == skMin || kind == skMax)
+        return best;
+    if (kind == skSum)
+        return sum;
+    return counted ? QVariant(sum / counted) : QVariant();
+}
+
+QString TcxGridTableView::FooterText(const TcxGridColumn* column) const
+{
+    const QVariant value = FooterValue(column);
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QString& format = column->Summary.FooterFormat;
+    const bool numeric = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
+                         value.typeId() == QMetaType::LongLong;
+    if (numeric) {
+        if (!format.isEmpty())
+            return FormatFloat(format, value.toDouble());
+        const double number = value.toDouble();
+        return number == std::floor(number) && std::abs(number) < 1e15 ? QString::number(qint64(number))
+                                                                       : QString::number(number, 'f', 2);
+    }
+    // A minimum or maximum of dates or texts: the field's own text of it.
+    if (TField* field = column->Field())
+        return field->TextOf(field->RawOf(value), true);
+    return value.toString();
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+// A grid table view: columns over a data source, shown by a Qt table view
+// (its "site") inside a grid level. The data controller holds the rows the
+// view shows (after its filter and sort), the focused row, the selection in
+// the order it was made, and the ticks of unbound check columns by row key.
+
+#include "platform/data/DataSetFilter.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridTypes.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TDataSource;
+class TDataSetModel;
+class TcxGrid;
+class TcxGridLevel;
+class TcxGridTableView;
+class TcxGridModel;
+class TcxGridSite;
+class TDataSetFilter;
+
+class TcxCustomGridView : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The grid that shows the view (through its level); null while unplaced.
+    TcxGrid* Control() const;
+    TcxGridLevel* Level() const;
+    // The widget that shows the view; made on first use, owned by the view.
+    virtual QWidget* Site() = 0;
+
+private:
+    friend class TcxGridLevel;
+    QPointer<TcxGridLevel> FLevel;
+};
+
+class TcxGridDataController
+{
+public:
+    explicit TcxGridDataController(TcxGridTableView& view) : FView(view) {}
+
+    TDataSource* DataSource() const { return FDataSource; }
+    void SetDataSource(TDataSource* source);
+    TDataSet* DataSet() const;
+    // "a;b": the fields that identify a row (for the check columns).
+    QString KeyFieldNames;
+    struct
+    {
+        bool SmartRefresh = false;
+    } DataModeController;
+
+    // Rows the view shows, in its order.
+    int RowCount() const { return int(FRows.size()); }
+    // The data set's 0-based row of a view row, and back (-1: not shown).
+    int RecordIndex(int row) const { return FRows.at(row); }
+    int RowOfRecord(int record) const;
+
+    // The view's own filter, in the data set's filter expressions; an empty
+    // text shows every record. A bad expression raises and changes nothing.
+    const QString& FilterText() const { return FFilterText; }
+    void SetFilterText(const QString& text);
+
+    int FocusedRowIndex() const;
+    void SetFocusedRowIndex(int row);
+    void ClearSelection();
+
+    // Cell values by view row and column: the field's value and text, or
+    // the tick of an unbound check column.
+    QVariant Value(int row, const TcxGridColumn* column) const;
+    QString DisplayText(int row, const TcxGridColumn* column) const;
+    QString RowKey(int row) const;
+    bool Checked(int row) const { return FChecks.value(RowKey(row)); }
+    void SetChecked(int row, bool value);
+
+    // Sorting by one column (none: the data set's order).
+    TcxGridColumn* SortColumn() const { return FSortColumn; }
+    Qt::SortOrder SortOrder() const { return FSortOrder; }
+    void SortBy(TcxGridColumn* column, Qt::SortOrder order);
+
+private:
+    friend class TcxGridTableView;
+    void Rebuild();
+
+    TcxGridTableView& FView;
+    QPointer<TDataSource> FDataSource;
+    QString FFilterText;
+    std::unique_ptr<TDataSetFilter> FFilter;
+    std::vector<int> FRows;
+    std::vector<int> FRowOf; // data set row -> view row
+    QHash<QString, bool> FChecks;
+    QPointer<TcxGridColumn> FSortColumn;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+};
+
+// A row of the view as the controller hands it out.
+class TcxGridRecord
+{
+public:
+    TcxGridRecord(TcxGridTableView* view, int row) : FView(view), FRow(row) {}
+    bool IsValid() const { return FView && FRow >= 0; }
+    int Index() const { return FRow; }
+    bool Focused() const;
+    void SetFocused(bool value);
+    bool Selected() const;
+    void SetSelected(bool value);
+
+private:
+    TcxGridTableView* FView;
+    int FRow;
+};
+
+class TcxGridController
+{
+public:
+    explicit TcxGridController(TcxGridTableView& view) : FView(view) {}
+    int SelectedRecordCount() const;
+    // In the order the rows were selected.
+    TcxGridRecord SelectedRecords(int i) const;
+    TcxGridRecord FocusedRecord() const;
+
+private:
+    TcxGridTableView& FView;
+};
+
+class TcxGridTableView : public TcxCustomGridView
+{
+    Q_OBJECT
+public:
+    explicit TcxGridTableView(QObject* owner);
+    ~TcxGridTableView() override;
+
+    TcxGridTableOptionsView OptionsView;
+    TcxGridTableOptionsBehavior OptionsBehavior;
+    TcxGridTableOptionsData OptionsData;
+    TcxGridTableOptionsSelection OptionsSelection;
+    TcxGridTableOptionsCustomize OptionsCustomize;
+    TcxGridDateTimeHandling DateTimeHandling;
+    TcxGridPreview Preview;
+    struct
+    {
+        const void* StyleSheet = nullptr; // a style sheet for the whole view; none by default
+    } Styles;
+
+    TcxGridDataController& DataController() { return FDataController; }
+    const TcxGridDataController& DataController() const { return FDataController; }
+    TcxGridController& Controller() { return FController; }
+
+    // Columns, owned by the view, in display order.
+    int ColumnCount() const { return int(FColumns.size()); }
+    TcxGridColumn* Columns(int i) const { return FColumns.at(i); }
+    TcxGridColumn* CreateColumn();
+    void ClearItems();
+    TcxGridColumn* GetColumnByFieldName(const QString& name) const;
+    QList<TcxGridColumn*> VisibleColumns() const;
+
+    // Changes between BeginUpdate and EndUpdate reach the screen at the end.
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    bool IsUpdating() const { return FUpdateCount > 0; }
+    // Options set directly reach the screen with this (EndUpdate runs it).
+    void LayoutChanged();
+
+    // Widths that show every text of the column (header and all rows), at
+    // least MinWidth, at most BestFitMaxWidth when that is set; null: every
+    // visible column.
+    void ApplyBestFit(TcxGridColumn* column = nullptr);
+    int BestFitWidth(const TcxGridColumn* column) const;
+
+    // A footer cell's text: the column's summary over the rows shown, in its
+    // format; empty for skNone.
+    QString FooterText(const TcxGridColumn* column) const;
+    QVariant FooterValue(const TcxGridColumn* column) const;
+
+    QWidget* Site() override;
+    TcxGridSite* GridSite() const;
+    // The record the data set stands on, as a view row; -1 for none.
+    int DataSetRow() const;
+
+signals:
+    void FocusedRowChanged(int row);
+
+private:
+    friend class TcxGridColumn;
+    friend class TcxGridDataController;
+    friend class TcxGridController;
+    friend class TcxGridRecord;
+    friend class TcxGridModel;
+    friend class TcxGridSite;
+    void ColumnChanged();
+    void DataChanged(); // rows or values changed: rebuild and redraw
+    void SelectionFromSite();
+    void SyncSite();
+
+    TcxGridDataController FDataController{*this};
+    TcxGridController FController{*this};
+    std::vector<TcxGridColumn*> FColumns;
+    std::vector<int> FSelected; // view rows, in selection order
+    int FUpdateCount = 0;
+    bool FChangedWhileUpdating = false;
+    std::unique_ptr<TDataSetModel> FSourceModel;
+    std::unique_ptr<TcxGridModel> FModel;
+    QPointer<TcxGridSite> FSite;
+    bool FSyncingSelection = false;
+};
+
+using TcxGridDBTableView = TcxGridTableView;

@@ -1,0 +1,567 @@
+#include "GridFixture.h"
+#include "platform/data/MemDataSet.h"
+#include "platform/ui/ControlPlacement.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/GridSite.h"
+#include "platform/ui/Repository.h"
+#include "tests/testsupport/JsonTool.h"
+#include "toolkit/uLayOutShared.h"
+
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QString Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct TPdf
+{
+    int Pages = 0;
+    QSizeF Points; // page size of page 1
+    QStringList PageTexts;
+};
+
+TPdf ReadPdf(const QString& path)
+{
+    TPdf pdf;
+    const QString info = Run(QStringLiteral("pdfinfo"), {path});
+    pdf.Pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+    pdf.Points = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    for (int page = 1; page <= pdf.Pages; ++page)
+        pdf.PageTexts << Run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                              QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")});
+    return pdf;
+}
+
+// The cells of sheet s of a reader's dump: [row][col] -> [kind, value].
+QHash<QPair<int, int>, QJsonArray> Cells(const QJsonObject& dump, int s)
+{
+    QHash<QPair<int, int>, QJsonArray> cells;
+    for (const QJsonValue& item : dump.value(u"sheets").toArray().at(s).toObject().value(u"cells").toArray()) {
+        const QJsonArray cell = item.toArray();
+        cells.insert({cell.at(0).toInt(), cell.at(1).toInt()}, cell);
+    }
+    return cells;
+}
+
+QJsonObject ReadXlrd(const QString& path)
+{
+    return RunJsonTool(QStringLiteral(XLS_PYTHON), {QStringLiteral(READ_XLS), path});
+}
+
+QJsonObject ReadFreexl(const QString& path)
+{
+    return RunJsonTool(QStringLiteral(XLS_DUMP), {path});
+}
+
+} // namespace
+
+class TstLayOutGrid : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TToolkitModule> FModule;
+
+private slots:
+    void initTestCase() { FModule = std::make_unique<TToolkitModule>(); }
+    void cleanupTestCase() { FModule.reset(); }
+
+    void keyFieldNames_data();
+    void keyFieldNames();
+    void loadsVisibleFieldsOnly();
+    void columnWidths_data();
+    void columnWidths();
+    void readOnlyColumns_data();
+    void readOnlyColumns();
+    void viewSettingsAndAutoLoad();
+    void memoBestFitStopsAt1024();
+    void autoWidth();
+    void autoMemoWidth();
+    void footers();
+    void checkColumnKeptByKey();
+    void gridButtons();
+    void bookmarkList();
+    void printToPdf_data();
+    void printToPdf();
+    void printBestFitOnly();
+    void fitGivesFewerPages();
+    void xlsCellsEqualGrid_data();
+    void xlsCellsEqualGrid();
+    void xlsSpillsToSecondSheet();
+    void saveXlsDialogForcesExtension();
+};
+
+void TstLayOutGrid::keyFieldNames_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QList<int>{} << QString();
+    QTest::newRow("one") << QList<int>{0} << QStringLiteral("id");
+    QTest::newRow("two in field order") << QList<int>{2, 1} << QStringLiteral("code;name");
+}
+
+void TstLayOutGrid::keyFieldNames()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, expected);
+    TGridFixture fx(3);
+    for (TField* field : fx.DataSet().Fields())
+        field->SetProviderFlags(keys.contains(field->Index()) ? TProviderFlags(pfInKey) | pfInUpdate
+                                                              : TProviderFlags(pfInUpdate));
+    QCOMPARE(KeyFieldNamesOf(&fx.DataSet()), expected);
+    QCOMPARE(fx.Grid()->NewRecordEdit(&fx.Source())->DataController().KeyFieldNames, expected);
+}
+
+void TstLayOutGrid::loadsVisibleFieldsOnly()
+{
+    TMemDataSet ds;
+    ds.AddField<TIntegerField>(QStringLiteral("Id"));
+    ds.AddField<TDataSetField>(QStringLiteral("Nested"));
+    ds.AddField<TStringField>(QStringLiteral("Hidden"), 10)->SetVisible(false);
+    ds.AddField<TStringField>(QStringLiteral("Name"), 10);
+    ds.Open();
+    TDataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    TevGrid grid(&window);
+    TevRecordGridEdit* view = grid.NewRecordEdit(&source);
+    QCOMPARE(view->ColumnCount(), 2);
+    QCOMPARE(view->Columns(0)->DataBinding().FieldName, QStringLiteral("Id"));
+    QCOMPARE(view->Columns(1)->DataBinding().FieldName, QStringLiteral("Name"));
+    view->ReLoadColumn();
+    QCOMPARE(view->ColumnCount(), 2);
+}
+
+void TstLayOutGrid::columnWidths_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("displayWidth");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("width");
+    QTest::newRow("closed, label of 3") << false << 10 << QStringLiteral("abc") << 86;
+    QTest::newRow("closed, label of 8") << false << 10 << QStringLiteral("abcdefgh") << 134;
+    // Open: the grid's starting width is 8 a character + 4 (28 for 3).
+    QTest::newRow("open, label of 2") << true << 3 << QStringLiteral("ab") << 38;
+    QTest::newRow("open, two-line label by its first line") << true << 3 << QStringLiteral("ab\ncdefg") << 38;
+    QTest::newRow("open, Chinese label") << true << 3 << QStringLiteral("姓名欄") << 54;
+    QTest::newRow("open, wide field keeps its width") << true << 20 << QStringLiteral("ab") << 166;
+}
+
+void TstLayOutGrid::columnWidths()
+{
+    QFETCH(bool, open);
+    QFETCH(int, displayWidth);
+    QFETCH(QString, label);
+    QFETCH(int, width);
+    TGridFixture fx(2);
+    TField* field = fx.DataSet().FieldByName(QStringLiteral("code"));
+    field->SetDisplayWidth(displayWidth);
+    field->SetDisplayLabel(label);
+    if (!open)
+        fx.DataSet().Close();
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), false);
+    view->LoadFieldColumn(field);
+    QCOMPARE(view->Columns(0)->Width(), width);
+    QCOMPARE(view->Columns(0)->HeaderAlignmentHorz, Qt::AlignHCenter);
+}
+
+void TstLayOutGrid::readOnlyColumns_data()
+{
+    QTest::addColumn<bool>("recordView");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("readOnly");
+    for (bool recordView : {false, true}) {
+        const char* kind = recordView ? "record view" : "edit view";
+        QTest::addRow("%s, plain field", kind) << recordView << "plain" << false;
+        QTest::addRow("%s, read-only field", kind) << recordView << "readonly" << !recordView;
+        QTest::addRow("%s, only pfInUpdate", kind) << recordView << "inupdate" << !recordView;
+        QTest::addRow("%s, no provider flags", kind) << recordView << "noflags" << !recordView;
+    }
+}
+
+void TstLayOutGrid::readOnlyColumns()
+{
+    QFETCH(bool, recordView);
+    QFETCH(QString, change);
+    QFETCH(bool, readOnly);
+    TGridFixture fx(2);
+    TField* field = fx.DataSet().FieldByName(QStringLiteral("name"));
+    field->SetProviderFlags(TProviderFlags(pfInUpdate) | pfInWhere);
+    if (change == u"readonly")
+        field->SetReadOnly(true);
+    else if (change == u"inupdate")
+        field->SetProviderFlags(pfInUpdate);
+    else if (change == u"noflags")
+        field->SetProviderFlags({});
+    TevBaseGridView* view = recordView ? static_cast<TevBaseGridView*>(fx.Grid()->NewRecordView(&fx.Source(), true))
+                                       : fx.Grid()->NewRecordEdit(&fx.Source());
+    TcxGridColumn* column = view->GetColumn(field);
+    QVERIFY(column);
+    QCOMPARE(!column->Options.Editing, readOnly);
+    QCOMPARE(column->Styles.Content == evReadOnlyStyle, readOnly);
+    if (readOnly)
+        QVERIFY(evReadOnlyStyle->Color.has_value());
+}
+
+void TstLayOutGrid::viewSettingsAndAutoLoad()
+{
+    TGridFixture fx(3);
+    TevRecordGridView* lazy = fx.Grid()->NewRecordView(&fx.Source(), false);
+    QCOMPARE(lazy->ColumnCount(), 0);
+    QCOMPARE(lazy->parent(), fx.Grid()->parent()); // owned by the grid's owner
+    QVERIFY(!lazy->OptionsSelection.CellSelect);
+    TevRecordGridInsert* insert = fx.Grid()->NewRecordInsert(&fx.Source());
+    QVERIFY(insert->OptionsView.NewItemRow && insert->OptionsBehavior.FocusFirstCellOnNewRecord);
+    TevRecordGridEdit* edit = fx.Grid()->NewRecordEdit(&fx.Source());
+    QVERIFY(!edit->OptionsData.Deleting && !edit->OptionsData.Inserting && edit->OptionsSelection.CellSelect);
+    TevMultiSelectGridView* multi = fx.Grid()->NewMultiSelectView(&fx.Source());
+    QVERIFY(multi->OptionsSelection.MultiSelect && !multi->OptionsView.GroupByBox && multi->OptionsView.Indicator);
+    QCOMPARE(multi->ColumnCount(), fx.DataSet().FieldCount());
+    QCOMPARE(multi->parent(), fx.Grid()->Levels()[3]);
+    QCOMPARE(fx.Grid()->Levels().Count(), 4);
+    // The first level stays the one shown.
+    QCOMPARE(fx.Grid()->FocusedView(), lazy);
+}
+
+void TstLayOutGrid::memoBestFitStopsAt1024()
+{
+    TGridFixture fx(2);
+    fx.DataSet().First();
+    fx.DataSet().Edit();
+    fx.DataSet().FieldByName(QStringLiteral("note"))->SetAsString(QString(400, u'寬'));
+    fx.DataSet().Post();
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    TcxGridColumn* memo = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("note")));
+    QCOMPARE(memo->BestFitMaxWidth, 1024);
+    view->ApplyBestFit();
+    QCOMPARE(memo->Width(), 1024);
+    // A short text column fits its text, not the limit.
+    TcxGridColumn* code = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
+    QVERIFY(code->Width() < 200);
+}
+
+void TstLayOutGrid::autoWidth()
+{
+    TGridFixture fx(2);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    for (int i = 0; i < view->ColumnCount(); ++i) {
+        view->Columns(i)->SetWidth(100);
+        view->Columns(i)->SetVisible(i < 3);
+    }
+    QCOMPARE(view->OptionsView.IndicatorWidth, 12);
+    view->AutoWidth();
+    QCOMPARE(Width(fx.Grid()), 333);
+}
+
+void TstLayOutGrid::autoMemoWidth()
+{
+    TMemDataSet ds;
+    ds.AddField<TIntegerField>(QStringLiteral("Id"));
+    ds.AddField<TMemoField>(QStringLiteral("A"));
+    ds.AddField<TWideMemoField>(QStringLiteral("B"));
+    ds.Open();
+    ds.AppendRecord({1, QStringLiteral("x"), QStringLiteral("y")});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    TevGrid grid(&window);
+    window.show();
+    TevRecordGridView* view = grid.NewRecordView(&source, true);
+    view->Columns(0)->SetWidth(100);
+    view->Columns(1)->SetWidth(120);
+    view->Columns(2)->SetWidth(80);
+    // 18 + indicator 12 + 1 + the Id column 100 leave 300 of 431.
+    grid.resize(431, 200);
+    view->AutoMemoWidth();
+    QCOMPARE(view->Columns(1)->Tag, 1);
+    QCOMPARE(view->Columns(1)->MinWidth(), 60);
+    QCOMPARE(view->Columns(1)->Width(), 150);
+    QCOMPARE(view->Columns(2)->Width(), 150);
+    QCOMPARE(view->Columns(0)->Width(), 100);
+    // Every resize refits; with no room left the widths stay.
+    grid.resize(531, 200);
+    QCOMPARE(view->Columns(1)->Width(), 200);
+    grid.resize(120, 200);
+    QCOMPARE(view->Columns(1)->Width(), 200);
+    QCOMPARE(view->Columns(2)->Width(), 200);
+}
+
+void TstLayOutGrid::footers()
+{
+    TGridFixture fx(10);
+    TField* amount = fx.DataSet().FieldByName(QStringLiteral("amount"));
+    static_cast<TNumericField*>(amount)->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    // A hidden column: nothing changes and the footer stays off.
+    view->GetColumn(amount)->SetVisible(false);
+    view->SetColumnFooter(amount, skSum, QString());
+    QCOMPARE(view->GetColumn(amount)->Summary.FooterKind, skNone);
+    QVERIFY(!view->OptionsView.Footer);
+    view->GetColumn(amount)->SetVisible(true);
+    view->SetColumnFooter(amount, skSum, QString());
+    QCOMPARE(view->GetColumn(amount)->Summary.FooterFormat, QStringLiteral("#,##0.00"));
+    QVERIFY(view->OptionsView.Footer);
+    // 1..10 without 7, times 1.25.
+    QCOMPARE(view->FooterText(view->GetColumn(amount)), QStringLiteral("60.00"));
+    const struct
+    {
+        TcxSummaryKind Kind;
+        QString Picture, Text;
+    } cases[] = {{skMin, QStringLiteral("0.0"), QStringLiteral("1.3")},
+                 {skMax, QString(), QStringLiteral("12.50")},
+                 {skAverage, QStringLiteral("0.000"), QStringLiteral("6.667")},
+                 {skCount, QStringLiteral("共0筆"), QStringLiteral("共10筆")}};
+    for (const auto& each : cases) {
+        view->SetColumnFooter(amount, each.Kind, each.Picture);
+        QCOMPARE(view->FooterText(view->GetColumn(amount)), each.Text);
+    }
+    // The count under the first column follows the filter.
+    view->SetFirstColumnCount();
+    view->DataController().SetFilterText(QStringLiteral("id <= 4"));
+    QCOMPARE(view->FooterText(view->Columns(0)), QStringLiteral("4"));
+    // A bad filter raises and keeps the old one.
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, view->DataController().SetFilterText(QStringLiteral("nope = ")));
+    QCOMPARE(view->DataController().RowCount(), 4);
+}
+
+void TstLayOutGrid::checkColumnKeptByKey()
+{
+    TGridFixture fx(5);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    TcxGridColumn* tick = view->NewCheckColumn(QStringLiteral("選"), QStringLiteral("code"));
+    QVERIFY(view->DataController().DataModeController.SmartRefresh);
+    QAbstractItemModel* model = view->GridSite()->Table()->model();
+    QVERIFY(model->setData(model->index(1, tick->Index()), Qt::Checked, Qt::CheckStateRole));
+    // The tick follows its row's key when the order changes.
+    view->DataController().SortBy(view->Columns(0), Qt::DescendingOrder);
+    for (int row = 0; row < 5; ++row)
+        QCOMPARE(view->DataController().Checked(row),
+                 view->DataController().DisplayText(row, view->Columns(1)) == TGridFixture::Code(2));
+}
+
+void TstLayOutGrid::gridButtons()
+{
+    TGridFixture fx(0);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    TevLayoutGroup* group = fx.Layout()->ButtonGroup();
+    view->AddGridButtons(group);
+    const QList<TevButton*> buttons = fx.Window().findChildren<TevButton*>();
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons[0]->Action()->Caption(), QStringLiteral("印表預覽"));
+    QCOMPARE(buttons[1]->Action()->Caption(), QStringLiteral("存檔(xls)"));
+    auto* print = qobject_cast<TevPrintAction*>(buttons[0]->Action());
+    QVERIFY(print);
+    QCOMPARE(print->PaperSize, 9);
+    QCOMPARE(print->PrintStyles.Bits(), quint8(0b101));
+    QCOMPARE(print->parent(), view);
+    for (TevButton* button : buttons)
+        QCOMPARE(button->LayoutItem->AlignHorz(), ahRight);
+    TAction::UpdateActions();
+    QVERIFY(!buttons[0]->Action()->Enabled() && !buttons[1]->Action()->Enabled());
+    fx.DataSet().Append();
+    fx.DataSet().FieldByName(QStringLiteral("code"))->SetAsString(QStringLiteral("N1"));
+    fx.DataSet().Post();
+    TAction::UpdateActions();
+    QVERIFY(buttons[0]->Action()->Enabled() && buttons[1]->Action()->Enabled());
+}
+
+void TstLayOutGrid::bookmarkList()
+{
+    TGridFixture fx(8);
+    TevMultiSelectGridView* view = fx.Grid()->NewMultiSelectView(&fx.Source());
+    fx.Window().show();
+    view->DataController().SetFocusedRowIndex(6);
+    for (int row : {4, 1, 2})
+        TcxGridRecord(view, row).SetSelected(true);
+    TField* code = fx.DataSet().FieldByName(QStringLiteral("code"));
+    auto list = view->GetBookmarkList();
+    QCOMPARE(list->Count(), 3);
+    // The data set and the focus stand on the last picked row; only the row
+    // focused before is selected.
+    QCOMPARE(code->AsString(), TGridFixture::Code(3));
+    QCOMPARE(view->Controller().FocusedRecord().Index(), 2);
+    QCOMPARE(view->Controller().SelectedRecordCount(), 1);
+    QCOMPARE(view->Controller().SelectedRecords(0).Index(), 6);
+    QCOMPARE(view->GridSite()->Table()->selectionModel()->selectedRows().size(), 1);
+    QStringList visited;
+    while (visited.size() < 3 && list->NextBookmark())
+        visited << code->AsString();
+    QCOMPARE(visited, (QStringList{TGridFixture::Code(5), TGridFixture::Code(2), TGridFixture::Code(3)}));
+    QVERIFY(!list->NextBookmark());
+    QCOMPARE(code->AsString(), TGridFixture::Code(3));
+    list->GotoBookmark(0);
+    QCOMPARE(code->AsString(), TGridFixture::Code(5));
+}
+
+void TstLayOutGrid::printToPdf_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<QSizeF>("points");
+    QTest::newRow("letter portrait") << 1 << false << false << QSizeF(612, 792);
+    QTest::newRow("A3 landscape, filtered") << 8 << true << true << QSizeF(1191, 842);
+    QTest::newRow("A4 landscape") << 9 << true << false << QSizeF(842, 595);
+    QTest::newRow("A5 portrait, filtered") << 11 << false << true << QSizeF(420, 595);
+}
+
+void TstLayOutGrid::printToPdf()
+{
+    QFETCH(int, paper);
+    QFETCH(bool, landscape);
+    QFETCH(bool, filtered);
+    QFETCH(QSizeF, points);
+    TGridFixture fx(150);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("note")))->SetVisible(false);
+    view->SetColumnFooter(fx.DataSet().FieldByName(QStringLiteral("amount")), skSum, QStringLiteral("合計0.00"));
+    if (filtered)
+        view->DataController().SetFilterText(QStringLiteral("id > 20"));
+    TevPrintAction* action = view->NewPrintAction(paper, landscape ? TevPrintStyles{psLandScape} : TevPrintStyles{});
+    const QString path = fx.Path(QStringLiteral("grid.pdf"));
+    const int pages = view->NewReportLink(*action)->PrintToPdf(path);
+    const TPdf pdf = ReadPdf(path);
+    QCOMPARE(pdf.Pages, pages);
+    QVERIFY(pdf.Pages > 1);
+    QVERIFY(std::abs(pdf.Points.width() - points.width()) < 2 && std::abs(pdf.Points.height() - points.height()) < 2);
+    const QString all = pdf.PageTexts.join(u'\n');
+    for (const QString& text : pdf.PageTexts) {
+        QVERIFY2(text.contains(u"code") && text.contains(u"amount"), "a page without the column headers");
+        QCOMPARE(text.contains(u"篩選: id > 20"), filtered);
+    }
+    const int first = filtered ? 21 : 1;
+    for (int i = 1; i <= 150; ++i)
+        QCOMPARE(all.count(TGridFixture::Code(i)), i >= first ? 1 : 0);
+    QVERIFY(all.contains(u"王小明") && all.contains(u"2024/01/22"));
+    // The footer, once, after the last row.
+    double sum = 0;
+    for (int i = first; i <= 150; ++i)
+        sum += i % 7 ? i * 1.25 : 0;
+    const QString footer = QStringLiteral("合計") + QString::number(sum, 'f', 2);
+    QCOMPARE(all.count(footer), 1);
+    QVERIFY(pdf.PageTexts.last().contains(footer));
+}
+
+void TstLayOutGrid::printBestFitOnly()
+{
+    TGridFixture fx(5);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    TcxGridColumn* name = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("name")));
+    name->SetWidth(300);
+    auto link = view->NewReportLink(*view->NewPrintAction(9, {psBestFit}));
+    QVERIFY(name->Width() < 300);
+    QCOMPARE(name->Width(), view->BestFitWidth(name));
+    QCOMPARE(link->PrinterPage.Orientation, poPortrait);
+    QCOMPARE(link->PrinterPage.ScaleMode, smAdjust);
+    QVERIFY(link->OptionsFormatting.UseNativeStyles && !link->OptionsView.Caption && !link->OptionsView.FilterBar);
+}
+
+void TstLayOutGrid::fitGivesFewerPages()
+{
+    TGridFixture fx(300);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    for (int i = 0; i < view->ColumnCount(); ++i)
+        view->Columns(i)->SetWidth(260);
+    const QString plain = fx.Path(QStringLiteral("plain.pdf")), fitted = fx.Path(QStringLiteral("fit.pdf"));
+    view->NewReportLink(*view->NewPrintAction(9, {}))->PrintToPdf(plain);
+    view->NewReportLink(*view->NewPrintAction(9, {psFit}))->PrintToPdf(fitted);
+    const TPdf a = ReadPdf(plain), b = ReadPdf(fitted);
+    QVERIFY2(b.Pages < a.Pages, qPrintable(QStringLiteral("%1 fitted, %2 not").arg(b.Pages).arg(a.Pages)));
+    // Fitted, every page holds every column's header.
+    for (const QString& text : b.PageTexts)
+        QVERIFY(text.contains(u"code") && text.contains(u"note"));
+    QCOMPARE(b.PageTexts.join(u'\n').count(TGridFixture::Code(300)), 1);
+}
+
+void TstLayOutGrid::xlsCellsEqualGrid_data()
+{
+    QTest::addColumn<bool>("native");
+    QTest::newRow("display text") << false;
+    QTest::newRow("native values") << true;
+}
+
+void TstLayOutGrid::xlsCellsEqualGrid()
+{
+    QFETCH(bool, native);
+    TGridFixture fx(30);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("id")))->SetVisible(false);
+    const QString path = ExportGridToExcel(fx.Path(QStringLiteral("out.xls")), fx.Grid(), true, true, native);
+    const QList<TcxGridColumn*> columns = view->VisibleColumns();
+    for (const QJsonObject& dump : {ReadXlrd(path), ReadFreexl(path)}) {
+        QCOMPARE(dump.value(u"sheets").toArray().size(), 1);
+        const auto cells = Cells(dump, 0);
+        for (int c = 0; c < columns.size(); ++c)
+            QCOMPARE(cells.value({0, c}).at(3).toString(), columns[c]->Caption());
+        for (int row = 0; row < view->DataController().RowCount(); ++row)
+            for (int c = 0; c < columns.size(); ++c) {
+                const QString text = view->DataController().DisplayText(row, columns[c]);
+                const QJsonArray cell = cells.value({row + 1, c});
+                const QString where = QStringLiteral("row %1 column %2").arg(row + 1).arg(c);
+                if (text.isEmpty()) {
+                    QVERIFY2(cell.isEmpty() || cell.at(2).toString() == u"blank", qPrintable(where));
+                    continue;
+                }
+                const QString field = columns[c]->DataBinding().FieldName;
+                if (native && field == u"amount") {
+                    QCOMPARE(cell.at(3).toDouble(), view->DataController().Value(row, columns[c]).toDouble());
+                } else if (native && field == u"born") {
+                    // xlrd gives the serial day, freexl the date text.
+                    const QDate date = view->DataController().Value(row, columns[c]).toDate();
+                    QVERIFY2(cell.at(3).toString() == date.toString(Qt::ISODate) ||
+                                 qRound(cell.at(3).toDouble()) == QDate(1899, 12, 30).daysTo(date),
+                             qPrintable(where));
+                } else {
+                    QCOMPARE(cell.at(3).toString(), text);
+                }
+            }
+    }
+}
+
+void TstLayOutGrid::xlsSpillsToSecondSheet()
+{
+    TGridFixture fx(70000, QStringLiteral("SELECT id, code FROM people ORDER BY id"));
+    fx.Grid()->NewRecordView(&fx.Source(), true);
+    const QString path = ExportGridToExcel(fx.Path(QStringLiteral("big")), fx.Grid(), true, true, false);
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("big.xls"));
+    const QJsonObject dump = ReadFreexl(path);
+    const QJsonArray sheets = dump.value(u"sheets").toArray();
+    QCOMPARE(sheets.size(), 2);
+    QStringList codes;
+    for (int s = 0; s < 2; ++s) {
+        const auto cells = Cells(dump, s);
+        QCOMPARE(cells.value({0, 1}).at(3).toString(), QStringLiteral("code"));
+        const int rows = sheets.at(s).toObject().value(u"rows").toInt();
+        for (int row = 1; row < rows; ++row)
+            codes << cells.value({row, 1}).at(3).toString();
+    }
+    QCOMPARE(codes.size(), 70000);
+    QCOMPARE(codes.first(), TGridFixture::Code(1));
+    QCOMPARE(codes.at(65534), TGridFixture::Code(65535));
+    QCOMPARE(codes.at(65535), TGridFixture::Code(65536));
+    QCOMPARE(codes.last(), TGridFixture::Code(70000));
+}
+
+void TstLayOutGrid::saveXlsDialogForcesExtension()
+{
+    TGridFixture fx(3);
+    fx.Grid()->NewRecordView(&fx.Source(), true);
+    const QString typed = fx.Path(QStringLiteral("report.txt"));
+    QCOMPARE(ExportGridToExcel(typed, fx.Grid(), true, true, false), fx.Path(QStringLiteral("report.xls")));
+    QVERIFY(!QFile::exists(typed));
+    QCOMPARE(Cells(ReadXlrd(fx.Path(QStringLiteral("report.xls"))), 0).value({3, 1}).at(3).toString(),
+             TGridFixture::Code(3));
+}
+
+QTEST_MAIN(TstLayOutGrid)
+#include "tst_uLayOutGrid.moc"
