@@ -42,6 +42,9 @@ class TevHyperLink;
 class TevProgressBar;
 class TevPageControl;
 class TevButton;
+class TevDBPivotGrid;
+class TevDBTreeList;
+class TField;
 class TevGrid;
 class QLabel;
 class TField;
@@ -239,6 +242,12 @@ public:
     TevDBImage* NewDBImage(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
     TevDBImageComboBox* NewDBImageComboBox(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
     TevDBButtonEdit* NewDBButtonEdit(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TField* oCol);
+
+    // Data views (uLayOutViews.h); none keeps its layout item.
+    TevDBPivotGrid* NewPivotGrid(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDataSource* ds);
+    TevDBTreeList* NewTreeList(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDataSource* ds);
+    TevDBTreeList* NewDBTreeList(TdxLayoutAlignVert aVert, TdxLayoutAlignHorz aHorz, TDataSource* ds,
+                                 const TField* oKey, const TField* oPar);
 
 private:
     TdxCustomLayoutLookAndFeel* NewGroupLookAndFeel() const;

@@ -1,4 +1,4 @@
-#include "SqlFigures.h"
+#include "tests/testsupport/SqlFigures.h"
 
 #include "platform/pivot/PivotFormat.h"
 #include "platform/pivot/PivotGrid.h"

@@ -18,6 +18,8 @@ struct TGalleryPage
 };
 
 QList<TGalleryPage> GalleryPages();
+// The data views (tree list, pivot grid, chart) over the demo bureau's data.
+QList<TGalleryPage> GalleryViewPages();
 // The data editors on a demo database made on first use.
 TGalleryPage GalleryDataPage();
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page);

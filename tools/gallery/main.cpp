@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         const QDir dir(args.at(shots + 1));
         QDir().mkpath(dir.path());
         bool ok = true;
-        for (const TGalleryPage& page : GalleryPages())
+        for (const TGalleryPage& page : GalleryPages() + GalleryViewPages())
             ok = Save(MakeGalleryWindow(page).get(), dir.filePath(page.Name + ".png")) && ok;
         for (const TGalleryDialog& dialog : GalleryDialogs())
             ok = Save(dialog.Make().get(), dir.filePath(dialog.Name + ".png")) && ok;
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<std::unique_ptr<QWidget>> windows;
-    for (const TGalleryPage& page : GalleryPages())
+    for (const TGalleryPage& page : GalleryPages() + GalleryViewPages())
         windows.push_back(MakeGalleryWindow(page));
     windows.push_back(MakeDialogLauncher());
     for (auto& window : windows)

@@ -1,4 +1,4 @@
-#include "SqlFigures.h"
+#include "tests/testsupport/SqlFigures.h"
 
 #include <QSet>
 #include <QSqlError>

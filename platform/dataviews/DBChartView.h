@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/dataviews/ViewDataLink.h"
+
+#include <QChartView>
+
+enum TcxChartDiagramKind
+{
+    cdkBar, // horizontal bars
+    cdkColumn,
+    cdkStackedBar,
+    cdkStackedColumn,
+    cdkArea,
+    cdkStackedArea,
+    cdkLine,
+    cdkPie
+};
+
+// Where the bar and column diagrams print each value.
+enum TcxChartDiagramValueCaptionPosition
+{
+    cdvcpNone,
+    cdvcpInsideBase,
+    cdvcpCenter,
+    cdvcpInsideEnd,
+    cdvcpOutsideEnd
+};
+
+// Where the line and area diagrams print each value: at the point itself
+// (center) or not at all; Qt Charts draws point labels just above the point.
+enum TcxLineDiagramValueCaptionPosition
+{
+    ldvcpNone,
+    ldvcpCenter
+};
+
+enum TcxPieDiagramValueCaptionPosition
+{
+    pdvcpNone,
+    pdvcpCenter,
+    pdvcpOutsideEndWithLeaderLines
+};
+
+template <typename TPosition> struct TcxChartDiagram
+{
+    struct
+    {
+        TPosition CaptionPosition{};
+    } Values;
+};
+
+// A value series: one number per record, from a field.
+class TcxGridDBChartSeries : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    struct
+    {
+        QString FieldName;
+    } DataBinding;
+    QString DisplayText; // empty: the field's display label
+};
+
+// A chart of a data source's records: one category per record (the text of
+// the category field), one series per value field, drawn as the active
+// diagram. The chart is built again whenever the data set changes.
+class TcxGridDBChartView : public QChartView
+{
+    Q_OBJECT
+public:
+    explicit TcxGridDBChartView(QWidget* parent = nullptr);
+    ~TcxGridDBChartView() override;
+
+    TDataSource* DataSource() const { return FLink.DataSource(); }
+    void SetDataSource(TDataSource* source);
+    // Records the chart shows; 0 without an open data set.
+    int RowCount() const;
+    // The data set's filter expression while it filters; empty otherwise.
+    QString FilterText() const;
+
+    struct
+    {
+        QString FieldName;
+    } CategoriesBinding;
+    TcxGridDBChartSeries* CreateSeries();
+    int SeriesCount() const { return int(FSeries.size()); }
+    TcxGridDBChartSeries* Series(int index) const { return FSeries.at(index); }
+
+    TcxChartDiagram<TcxChartDiagramValueCaptionPosition> DiagramBar, DiagramColumn, DiagramStackedBar,
+        DiagramStackedColumn;
+    TcxChartDiagram<TcxLineDiagramValueCaptionPosition> DiagramArea, DiagramLine, DiagramStackedArea;
+    TcxChartDiagram<TcxPieDiagramValueCaptionPosition> DiagramPie;
+    TcxChartDiagramKind ActiveDiagram() const { return FActive; }
+    void SetActiveDiagram(TcxChartDiagramKind kind);
+
+    QString Title;
+    // Series, categories, diagram settings or title changed: draw again.
+    void LayoutChanged();
+
+private:
+    void Rebuild();
+
+    TViewDataLink FLink;
+    QList<TcxGridDBChartSeries*> FSeries;
+    TcxChartDiagramKind FActive = cdkColumn;
+};

@@ -1,0 +1,690 @@
+#include "platform/data/MemDataSet.h"
+#include "platform/data/SqlDataSet.h"
+#include "platform/dataviews/ViewExport.h"
+#include "platform/rtl/Exceptions.h"
+#include "tests/testsupport/SqlFigures.h"
+#include "toolkit/uLayOutViews.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeView>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TcxPivotGridSummaryType)
+
+namespace {
+
+const QString Connection = QStringLiteral("tst_uLayOutViews");
+
+// The text poppler finds in a PDF.
+QString PdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// "W x H" of the first page, in points, as poppler reads it.
+QSizeF PdfPageSize(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// Every cell of the first sheet as xlrd reads it: "row,col:kind:value" lines.
+QStringList XlsCells(const QString& path)
+{
+    const QString script =
+        QStringLiteral("import sys, xlrd\n"
+                       "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                       "for r in range(s.nrows):\n"
+                       "    for c in range(s.ncols):\n"
+                       "        x = s.cell(r, c)\n"
+                       "        if x.ctype == xlrd.XL_CELL_EMPTY or x.ctype == xlrd.XL_CELL_BLANK: continue\n"
+                       "        k = 'n' if x.ctype == xlrd.XL_CELL_NUMBER else 's'\n"
+                       "        v = repr(float(x.value)) if k == 'n' else x.value\n"
+                       "        print('%d,%d:%s:%s' % (r, c, k, v))\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0)
+        qWarning("%s", p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Records: Id, ParentId, Name; a null parent is -1.
+struct TTreeCase
+{
+    QList<QVariantList> Rows;
+};
+
+} // namespace
+
+class TstLayOutViews : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void pivotFiguresMatchSql_data();
+    void pivotFiguresMatchSql();
+    void pivotFieldWidthAndHeaderClick();
+    void pivotFollowsTheDataSet();
+    void pivotXlsHoldsNumbers();
+    void pivotPrintsLandscapeFitted();
+
+    void treeShowsEveryRecordOnce_data();
+    void treeShowsEveryRecordOnce();
+    void treeColumnWidths_data();
+    void treeColumnWidths();
+    void treeLoadColumnSkipsAndRepeats();
+    void treeFactoriesBindTheirSource();
+    void treeStyleSheetColours();
+    void treeExportRefusesInvisible();
+    void treeExportIndentsLevels();
+    void treeActionsFollowRecords();
+
+    void chartRendersEveryDiagram_data();
+    void chartRendersEveryDiagram();
+    void chartPrintShowsFilterOnlyWhileFiltered();
+
+private:
+    QSqlDatabase Db() const { return QSqlDatabase::database(Connection); }
+    void Exec(const QString& sql);
+    std::unique_ptr<TMemDataSet> TreeData(const QList<QVariantList>& rows);
+
+    QTemporaryDir FDir;
+    TSqlDataSet* FSales = nullptr;
+    TDataSource* FSalesSource = nullptr;
+    QObject FOwner;
+};
+
+void TstLayOutViews::Exec(const QString& sql)
+{
+    QSqlQuery query(Db());
+    QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
+}
+
+void TstLayOutViews::initTestCase()
+{
+    ToolkitStartup();
+    QVERIFY(FDir.isValid());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
+    db.setDatabaseName(FDir.filePath(QStringLiteral("sales.db")));
+    QVERIFY(db.open());
+    Exec("CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, product TEXT, year INTEGER, amount REAL)");
+    QVERIFY(db.transaction());
+    QSqlQuery insert(db);
+    insert.prepare("INSERT INTO sales (region, product, year, amount) VALUES (?, ?, ?, ?)");
+    const QVariantList regions{"台北", "高雄", "臺中", QVariant()};
+    const QVariantList products{"甲", "乙", "丙"};
+    quint32 seed = 11;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const quint32 r = seed >> 8;
+        insert.bindValue(0, regions[r % 4]);
+        insert.bindValue(1, products[(r / 4) % 3]);
+        insert.bindValue(2, 2020 + int((r / 12) % 3));
+        insert.bindValue(3, (r / 36) % 9 == 0 ? QVariant() : QVariant(double(int(r % 4001) - 1000) / 4.0));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    insert.bindValue(0, "花蓮"); // a group of one row
+    insert.bindValue(1, "丁");
+    insert.bindValue(2, 2021);
+    insert.bindValue(3, 7.25);
+    QVERIFY(insert.exec());
+    QVERIFY(db.commit());
+    FSales = new TSqlDataSet(&FOwner);
+    FSales->ConnectionName = Connection;
+    FSales->SetSQL(QStringLiteral("SELECT * FROM sales"));
+    FSales->Open();
+    QCOMPARE(FSales->RecordCount(), 301);
+    FSalesSource = new TDataSource(&FOwner);
+    FSalesSource->SetDataSet(FSales);
+}
+
+void TstLayOutViews::cleanupTestCase()
+{
+    delete FSalesSource;
+    delete FSales;
+    QSqlDatabase::database(Connection).close();
+    QSqlDatabase::removeDatabase(Connection);
+    ToolkitShutdown();
+}
+
+// --- pivot grid -------------------------------------------------------------
+
+void TstLayOutViews::pivotFiguresMatchSql_data()
+{
+    QTest::addColumn<TcxPivotGridSummaryType>("type");
+    QTest::addColumn<bool>("near");
+    const QList<QPair<const char*, TcxPivotGridSummaryType>> types{
+        {"count", stCount},   {"sum", stSum},         {"min", stMin},      {"max", stMax},       {"avg", stAverage},
+        {"stddev", stStdDev}, {"stddevp", stStdDevP}, {"var", stVariance}, {"varp", stVarianceP}};
+    for (const auto& [name, type] : types)
+        QTest::addRow("%s, totals near", name) << type << true;
+    QTest::newRow("sum, totals far") << stSum << false;
+}
+
+// Through the widget path: data set, adapter, fields added as the toolkit
+// adds them; every cell, total and grand total against GROUP BY.
+void TstLayOutViews::pivotFiguresMatchSql()
+{
+    QFETCH(TcxPivotGridSummaryType, type);
+    QFETCH(bool, near);
+    TevDBPivotGrid grid;
+    grid.OptionsView.RowTotalsLocation = near ? rtlNear : rtlFar;
+    grid.OptionsView.ColumnTotalsLocation = near ? ctlNear : ctlFar;
+    grid.SetDataSource(FSalesSource);
+    grid.AddField(FSales->FieldByName("region"), faRow, stSum);
+    grid.AddField(FSales->FieldByName("product"), faRow, stSum);
+    grid.AddField(FSales->FieldByName("year"), faColumn, stSum);
+    grid.AddField(FSales->FieldByName("amount"), faData, type);
+    const TPivotResult& result = grid.Result();
+    QVERIFY(result.RowCount() > 10);
+    const QString mismatch = TSqlFigures(Db(), "sales").Mismatch(grid.Engine(), result);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    // The table shows the same figures as numbers.
+    const TPivotTableModel* model = grid.PivotModel();
+    for (int r = 0; r < result.RowCount(); ++r)
+        for (int c = 0; c < result.ColumnCount(); ++c) {
+            const QVariant shown =
+                model->index(model->HeaderRows() + r, model->HeaderColumns() + c).data(TPivotTableModel::ValueRole);
+            const auto value = result.Value(r, c);
+            QCOMPARE(shown.isNull(), !value.has_value());
+            if (value)
+                QCOMPARE(shown.toDouble(), *value);
+        }
+}
+
+void TstLayOutViews::pivotFieldWidthAndHeaderClick()
+{
+    QWidget window;
+    window.resize(800, 600);
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    TevDBPivotGrid* grid = layout->Group()->NewPivotGrid(avClient, ahClient, FSalesSource);
+    QCOMPARE(grid->OptionsView.RowTotalsLocation, rtlNear);
+    QCOMPARE(grid->OptionsView.ColumnTotalsLocation, ctlNear);
+    TField* region = FSales->FieldByName("region");
+    region->SetDisplayWidth(10);
+    QCOMPARE(grid->AddField(region, faRow, stSum)->Width, 90);
+    grid->AddField(FSales->FieldByName("product"), faRow, stSum);
+    grid->AddField(FSales->FieldByName("amount"), faData, stSum);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int expanded = grid->Result().RowCount();
+    QCOMPARE(grid->columnWidth(0), 90);
+
+    // Click the header of 台北: its products fold into its total.
+    const TPivotTableModel* model = grid->PivotModel();
+    QModelIndex taipei;
+    for (int r = model->HeaderRows(); r < model->rowCount() && !taipei.isValid(); ++r) {
+        const TPivotHeaderCell* cell = model->HeaderAt(r, 0);
+        if (cell && cell->Kind == hkValue && cell->Expandable && cell->Value.toString() == QStringLiteral("台北"))
+            taipei = model->index(r, 0);
+    }
+    QVERIFY(taipei.isValid());
+    grid->scrollTo(taipei);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(taipei).center());
+    const int collapsed = grid->Result().RowCount();
+    QCOMPARE(collapsed, expanded - 3); // 甲, 乙, 丙 gone; the total stays
+    QString mismatch = TSqlFigures(Db(), "sales").Mismatch(grid->Engine(), grid->Result(), false);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    grid->ExpandAll();
+    QCOMPARE(grid->Result().RowCount(), expanded);
+    QCOMPARE(grid->currentIndex(), model->index(model->HeaderRows(), model->HeaderColumns()));
+    // Best fit: the widest row-header text fits its column.
+    QVERIFY(grid->columnWidth(1) >= grid->fontMetrics().horizontalAdvance(QStringLiteral("丙")));
+    region->SetDisplayWidth(0);
+}
+
+void TstLayOutViews::pivotFollowsTheDataSet()
+{
+    TMemDataSet ds;
+    ds.AddField<TStringField>("k", 10);
+    ds.AddField<TFloatField>("v");
+    ds.Open();
+    ds.AppendRecord({"a", 1.5});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TevDBPivotGrid grid;
+    grid.SetDataSource(&source);
+    grid.AddField(ds.FieldByName("k"), faRow, stSum);
+    grid.AddField(ds.FieldByName("v"), faData, stSum);
+    QCOMPARE(grid.Result().Value(0, 0), std::optional<double>(1.5));
+    ds.AppendRecord({"a", 2.0});
+    QCOMPARE(grid.Result().Value(0, 0), std::optional<double>(3.5));
+    ds.Close();
+    QCOMPARE(grid.Result().RowCount(), 0);
+    QCOMPARE(grid.RecordCount(), 0);
+}
+
+void TstLayOutViews::pivotXlsHoldsNumbers()
+{
+    TevDBPivotGrid grid;
+    grid.SetDataSource(FSalesSource);
+    grid.AddField(FSales->FieldByName("region"), faRow, stSum);
+    grid.AddField(FSales->FieldByName("year"), faColumn, stSum);
+    grid.AddField(FSales->FieldByName("amount"), faData, stAverage);
+    grid.show();
+    // The operator names report.txt: the file written is report.xls.
+    const QString chosen = FDir.filePath(QStringLiteral("report.txt"));
+    SavePivotXls(grid, WithXlsExtension(chosen));
+    QVERIFY(!QFile::exists(chosen));
+    const QString path = FDir.filePath(QStringLiteral("report.xls"));
+    QVERIFY(QFile::exists(path));
+
+    const QStringList cells = XlsCells(path);
+    const TPivotResult& result = grid.Result();
+    const TPivotTableModel* model = grid.PivotModel();
+    int numbers = 0;
+    for (int r = 0; r < result.RowCount(); ++r)
+        for (int c = 0; c < result.ColumnCount(); ++c) {
+            const auto value = result.Value(r, c);
+            if (!value)
+                continue;
+            const QString prefix =
+                QStringLiteral("%1,%2:").arg(model->HeaderRows() + r).arg(model->HeaderColumns() + c);
+            const auto it =
+                std::find_if(cells.begin(), cells.end(), [&](const QString& l) { return l.startsWith(prefix); });
+            QVERIFY2(it != cells.end(), qPrintable(prefix));
+            QCOMPARE(it->section(u':', 1, 1), QStringLiteral("n"));
+            QCOMPARE(it->section(u':', 2).toDouble(), *value);
+            ++numbers;
+        }
+    QVERIFY(numbers > 10);
+    QVERIFY(cells.contains(QStringLiteral("%1,0:s:台北").arg(model->HeaderRows() + 1)) ||
+            std::any_of(cells.begin(), cells.end(), [](const QString& l) { return l.endsWith(u":s:台北"); }));
+}
+
+void TstLayOutViews::pivotPrintsLandscapeFitted()
+{
+    TevDBPivotGrid grid;
+    grid.SetDataSource(FSalesSource);
+    grid.AddField(FSales->FieldByName("region"), faRow, stSum);
+    grid.AddField(FSales->FieldByName("year"), faColumn, stSum);
+    grid.AddField(FSales->FieldByName("amount"), faData, stCount);
+    grid.Field(2)->Width = 300; // wider than any count: a best fit narrows it
+    TevPrintAction* action = grid.NewPrintAction(9, TevPrintStyles{psLandScape, psFit});
+    QCOMPARE(action->Caption(), QStringLiteral("印表預覽"));
+    const QString pdf = FDir.filePath(QStringLiteral("pivot.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    grid.PrintJob(action->PaperSize, action->PrintStyles).PrintTo(printer);
+    QCOMPARE(grid.columnWidth(1), 300); // no best fit was asked for
+    const QSizeF page = PdfPageSize(pdf);
+    QVERIFY2(qAbs(page.width() - 841.89) < 1 && qAbs(page.height() - 595.28) < 1,
+             qPrintable(QString::number(page.width())));
+    QVERIFY(PdfText(pdf).contains(QStringLiteral("台北")));
+
+    grid.PrintJob(9, TevPrintStyles{psBestFit}).PrintTo(printer);
+    QVERIFY(grid.columnWidth(1) < 300);
+    const QSizeF portrait = PdfPageSize(pdf);
+    QVERIFY(portrait.height() > portrait.width());
+    // Each count of the SQL GROUP BY appears in the printout's text.
+    const QString text = PdfText(pdf);
+    QSqlQuery q(Db());
+    QVERIFY(q.exec("SELECT COUNT(*) FROM sales WHERE region = '台北' AND year = 2020"));
+    QVERIFY(q.next());
+    QVERIFY2(text.contains(q.value(0).toString()), qPrintable(text.left(400)));
+}
+
+// --- tree list --------------------------------------------------------------
+
+std::unique_ptr<TMemDataSet> TstLayOutViews::TreeData(const QList<QVariantList>& rows)
+{
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddField<TIntegerField>("Id");
+    ds->AddField<TIntegerField>("ParentId");
+    ds->AddField<TStringField>("Name", 20);
+    ds->Open();
+    for (const QVariantList& row : rows)
+        ds->AppendRecord({row[0], row[1].toInt() < 0 ? QVariant() : row[1], row[0].toString()});
+    return ds;
+}
+
+void TstLayOutViews::treeShowsEveryRecordOnce_data()
+{
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QList<int>>("topLevel"); // ids
+    using R = QList<QVariantList>;
+    QTest::newRow("plain tree") << R{{1, -1}, {2, 1}, {3, 2}, {4, 1}} << QList<int>{1};
+    QTest::newRow("orphan: parent missing") << R{{1, -1}, {2, 99}, {3, 2}} << QList<int>{1, 2};
+    QTest::newRow("self as parent") << R{{1, 1}, {2, 1}} << QList<int>{1};
+    QTest::newRow("two-record cycle") << R{{1, 2}, {2, 1}} << QList<int>{1, 2};
+    QTest::newRow("cycle with a tail and a branch")
+        << R{{1, 3}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, -1}} << QList<int>{1, 2, 3, 6};
+    QTest::newRow("child listed before its parent") << R{{3, 2}, {2, 1}, {1, -1}} << QList<int>{1};
+    QTest::newRow("duplicate key: children under the first") << R{{1, -1}, {1, -1}, {2, 1}} << QList<int>{1, 1};
+}
+
+void TstLayOutViews::treeShowsEveryRecordOnce()
+{
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QList<int>, topLevel);
+    auto ds = TreeData(rows);
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    QWidget window;
+    window.resize(800, 600);
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    TevDBTreeList* list =
+        layout->Group()->NewDBTreeList(avClient, ahClient, &source, ds->FieldByName("Id"), ds->FieldByName("ParentId"));
+    window.show();
+    list->FullExpand();
+    const TTreeListModel* model = list->TreeModel();
+    QList<int> seen = model->NodesInTreeOrder();
+    QCOMPARE(seen.size(), rows.size());
+    std::sort(seen.begin(), seen.end());
+    QCOMPARE(std::unique(seen.begin(), seen.end()), seen.end());
+    // What the view shows, walked through the model: every record once.
+    int shown = 0;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            ++shown;
+            walk(model->index(r, 0, parent));
+        }
+    };
+    walk({});
+    QCOMPARE(shown, rows.size());
+    QList<int> tops;
+    for (int r = 0; r < model->rowCount(); ++r)
+        tops << model->index(r, 0).data(Qt::EditRole).toInt();
+    QCOMPARE(tops, topLevel);
+}
+
+void TstLayOutViews::treeColumnWidths_data()
+{
+    QTest::addColumn<int>("displayWidth");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("width");
+    QTest::newRow("closed: twice the label wins") << 5 << "abcd" << false << 8 * 8 + 6;
+    QTest::newRow("closed: display width wins") << 10 << "abc" << false << 10 * 8 + 6;
+    QTest::newRow("open: label of two lines, first line counts") << 3 << "abc\ndefghij" << true << 3 * 16 + 4 + 2;
+    QTest::newRow("open: wide field keeps its width") << 10 << "ab" << true << 10 * 8 + 2;
+    QTest::newRow("open: label wider than field") << 3 << "abcd" << true << 4 * 16 + 4 + 2;
+    QTest::newRow("open: start width already wider") << 8 << "abcdefghi" << true << 9 * 16 + 4 + 2;
+}
+
+void TstLayOutViews::treeColumnWidths()
+{
+    QFETCH(int, displayWidth);
+    QFETCH(QString, label);
+    QFETCH(bool, open);
+    QFETCH(int, width);
+    TMemDataSet ds;
+    TField* field = ds.AddField<TStringField>("f", 40);
+    field->SetDisplayWidth(displayWidth);
+    field->SetDisplayLabel(label);
+    if (open)
+        ds.Open();
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TevDBTreeList list;
+    list.SetDataSource(&source);
+    list.LoadColumn();
+    QCOMPARE(list.ColumnCount(), 1);
+    QCOMPARE(list.Column(0)->Width, width);
+    QCOMPARE(list.TreeView()->columnWidth(0), width);
+}
+
+void TstLayOutViews::treeLoadColumnSkipsAndRepeats()
+{
+    TMemDataSet ds;
+    ds.AddField<TIntegerField>("Id");
+    ds.AddField<TStringField>("Hidden", 5)->SetVisible(false);
+    ds.AddField<TDataSetField>("Nested");
+    ds.AddField<TStringField>("Name", 5);
+    ds.Open();
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TevDBTreeList list;
+    list.SetDataSource(&source);
+    list.LoadColumn();
+    list.LoadColumn();
+    QStringList names;
+    for (int i = 0; i < list.ColumnCount(); ++i)
+        names << list.Column(i)->DataBinding.FieldName;
+    QCOMPARE(names, (QStringList{"Id", "Name", "Id", "Name"}));
+    QCOMPARE(list.BandCount(), 1);
+}
+
+void TstLayOutViews::treeFactoriesBindTheirSource()
+{
+    auto ds = TreeData({{1, -1}, {2, 1}});
+    TDataSource mine, other;
+    mine.SetDataSet(ds.get());
+    QWidget window;
+    window.resize(800, 600);
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    layout->DataSource = &other;
+    TevDBTreeList* list =
+        layout->Group()->NewDBTreeList(avClient, ahClient, &mine, ds->FieldByName("Id"), ds->FieldByName("ParentId"));
+    QCOMPARE(list->DataSource(), &mine);
+    QCOMPARE(list->KeyField, QStringLiteral("Id"));
+    QCOMPARE(list->ParentField, QStringLiteral("ParentId"));
+    QVERIFY(!list->OptionsData.Deleting);
+    QVERIFY(!list->OptionsSelection.CellSelect);
+    QVERIFY(list->OptionsView.CellAutoHeight);
+    QCOMPARE(list->TreeView()->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->OptionsView.GridLines, tlglBoth);
+    QCOMPARE(list->TreeModel()->rowCount(), 1);
+
+    TevDBTreeList* flat = layout->Group()->NewTreeList(avClient, ahClient, &mine);
+    QCOMPARE(flat->TreeModel()->rowCount(), 2); // no key fields: a list
+    QCOMPARE(flat->ColumnCount(), 3);
+}
+
+void TstLayOutViews::treeStyleSheetColours()
+{
+    auto ds = TreeData({{1, -1}, {2, -1}, {3, -1}});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    TevDBTreeList list;
+    list.SetDataSource(&source);
+    list.LoadColumn();
+    list.resize(400, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QImage image = list.grab().toImage();
+    QTreeView* tree = list.TreeView();
+    auto pixel = [&](QWidget* w, QPoint p) { return QColor(image.pixel(w->mapTo(&list, p))); };
+    const QRect row0 = tree->visualRect(tree->model()->index(0, 1));
+    const QRect row1 = tree->visualRect(tree->model()->index(1, 1));
+    tree->clearSelection();
+    tree->setCurrentIndex({});
+    const QImage clean = list.grab().toImage();
+    auto at = [&](QPoint p) { return QColor(clean.pixel(tree->viewport()->mapTo(&list, p))); };
+    QCOMPARE(at(row0.center() + QPoint(row0.width() / 2 - 4, 0)), QColor(228, 241, 250));
+    QCOMPARE(at(row1.center() + QPoint(row1.width() / 2 - 4, 0)), QColor(192, 220, 241));
+    QHeaderView* header = tree->header();
+    QCOMPARE(pixel(header, QPoint(header->sectionSize(0) / 2, 3)), QColor(49, 106, 197));
+    QCOMPARE(header->font().pointSize(), 12);
+}
+
+void TstLayOutViews::treeExportRefusesInvisible()
+{
+    auto ds = TreeData({{1, -1}, {2, 1}});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    TevDBTreeList list;
+    list.SetDataSource(&source);
+    list.LoadColumn();
+    const QString path = FDir.filePath(QStringLiteral("hidden.xls"));
+    try {
+        SaveTreeListXls(list, path);
+        QFAIL("an invisible tree list was exported");
+    } catch (const Exception& e) {
+        QCOMPARE(e.Message(), QStringLiteral("Control must be visible for export"));
+    }
+    QVERIFY(!QFile::exists(path));
+}
+
+void TstLayOutViews::treeExportIndentsLevels()
+{
+    auto ds = TreeData({{1, -1}, {2, 1}, {3, 2}, {4, -1}, {5, 9}});
+    ds->FieldByName("Name")->SetDisplayLabel(QStringLiteral("名稱"));
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    QWidget window;
+    window.resize(800, 600);
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    TevDBTreeList* list =
+        layout->Group()->NewDBTreeList(avClient, ahClient, &source, ds->FieldByName("Id"), ds->FieldByName("ParentId"));
+    list->TreeView()->header()->moveSection(2, 0); // Name first
+    window.show();
+    list->FullCollapse(); // the export expands every node all the same
+    const QString path = FDir.filePath(QStringLiteral("tree.xls"));
+    SaveTreeListXls(*list, path);
+    const QStringList cells = XlsCells(path);
+    QStringList first;
+    for (const QString& line : cells)
+        if (line.section(u':', 0, 0).endsWith(QStringLiteral(",0")))
+            first << line.section(u':', 2);
+    QCOMPARE(first, (QStringList{"名稱", "1", "  2", "    3", "4", "5"}));
+    QVERIFY(cells.contains(QStringLiteral("3,1:n:3.0")));
+}
+
+void TstLayOutViews::treeActionsFollowRecords()
+{
+    auto ds = TreeData({});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    TevDBTreeList list;
+    list.SetDataSource(&source);
+    TevPrintAction* print = list.NewPrintAction(9, {psFit});
+    TevAction* save = list.NewSaveXlsAction();
+    QCOMPARE(save->Caption(), QStringLiteral("存檔(xls)"));
+    print->Update();
+    save->Update();
+    QVERIFY(!print->Enabled() && !save->Enabled());
+    ds->AppendRecord({1, QVariant(), "x"});
+    print->Update();
+    QVERIFY(print->Enabled());
+    source.SetDataSet(nullptr);
+    save->Update();
+    QVERIFY(!save->Enabled());
+}
+
+// --- chart view -------------------------------------------------------------
+
+void TstLayOutViews::chartRendersEveryDiagram_data()
+{
+    QTest::addColumn<int>("kind");
+    const char* names[] = {"bar", "column", "stacked bar", "stacked column", "area", "stacked area", "line", "pie"};
+    for (int k = cdkBar; k <= cdkPie; ++k)
+        QTest::newRow(names[k]) << k;
+}
+
+void TstLayOutViews::chartRendersEveryDiagram()
+{
+    QFETCH(int, kind);
+    TMemDataSet ds;
+    ds.AddField<TStringField>("Region", 10);
+    ds.AddField<TFloatField>("Sales");
+    ds.AddField<TFloatField>("Costs");
+    ds.Open();
+    ds.AppendRecord({"台北", 120.0, 80.0});
+    ds.AppendRecord({"高雄", 75.0, 60.0});
+    ds.AppendRecord({"臺中", 40.0, 30.0});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TevGridDBChartView view;
+    view.SetDataSource(&source);
+    view.CategoriesBinding.FieldName = QStringLiteral("Region");
+    view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
+    view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Costs");
+    view.SetActiveDiagram(TcxChartDiagramKind(kind));
+    QCOMPARE(view.DiagramColumn.Values.CaptionPosition, cdvcpOutsideEnd);
+    QCOMPARE(view.DiagramLine.Values.CaptionPosition, ldvcpCenter);
+    QCOMPARE(view.DiagramPie.Values.CaptionPosition, pdvcpOutsideEndWithLeaderLines);
+    view.resize(640, 420);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.grab().toImage();
+    const QString png = FDir.filePath(QStringLiteral("chart-%1.png").arg(kind));
+    QVERIFY(image.save(png));
+    if (qEnvironmentVariableIsSet("VELMORA_KEEP_CHARTS"))
+        image.save(qEnvironmentVariable("VELMORA_KEEP_CHARTS") + QStringLiteral("/chart-%1.png").arg(kind));
+    // The series' colours cover a good part of the picture (a line less).
+    int coloured = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            coloured += image.pixelColor(x, y).saturation() > 80;
+    QVERIFY2(coloured > 300, qPrintable(QString::number(coloured)));
+
+    TevAction* save = view.NewSaveXlsAction();
+    save->Update();
+    QVERIFY(save->Enabled());
+    ds.Close();
+    save->Update();
+    QVERIFY(!save->Enabled());
+}
+
+void TstLayOutViews::chartPrintShowsFilterOnlyWhileFiltered()
+{
+    TMemDataSet ds;
+    ds.AddField<TStringField>("Region", 10);
+    ds.AddField<TFloatField>("Sales");
+    ds.Open();
+    ds.AppendRecord({"north", 10.0});
+    ds.AppendRecord({"south", 20.0});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TevGridDBChartView view;
+    view.SetDataSource(&source);
+    view.CategoriesBinding.FieldName = QStringLiteral("Region");
+    view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
+    view.LayoutChanged();
+    view.resize(640, 420);
+    const QString pdf = FDir.filePath(QStringLiteral("chart.pdf"));
+    auto print = [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        view.PrintJob(9, TevPrintStyles{psLandScape, psFit}).PrintTo(printer);
+    };
+    print();
+    QVERIFY(!PdfText(pdf).contains(QStringLiteral("Sales > 15")));
+    QVERIFY(PdfPageSize(pdf).width() > PdfPageSize(pdf).height());
+    ds.SetFilter(QStringLiteral("Sales > 15"));
+    ds.SetFiltered(true);
+    print();
+    QVERIFY(PdfText(pdf).contains(QStringLiteral("Sales > 15")));
+    // The page holds the picture: rendered by poppler, it is not blank.
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-singlefile"), pdf,
+             FDir.filePath(QStringLiteral("chartpage"))});
+    QVERIFY(p.waitForFinished(30000));
+    QImage page(FDir.filePath(QStringLiteral("chartpage.png")));
+    QVERIFY(!page.isNull());
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            coloured += page.pixelColor(x, y).saturation() > 80;
+    QVERIFY2(coloured > 200, qPrintable(QString::number(coloured)));
+}
+
+QTEST_MAIN(TstLayOutViews)
+#include "tst_uLayOutViews.moc"
