@@ -13,7 +13,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick xauth
     libgtest-dev libbenchmark-dev
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-    clang libclang-rt-14-dev libfuzzer-14-dev
+    clang clang-format libclang-rt-14-dev libfuzzer-14-dev
     nginx-light
     postgresql libqt6sql6-psql
     poppler-utils python3-xlrd libfreexl-dev python3-xlwt

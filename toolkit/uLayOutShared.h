@@ -26,7 +26,7 @@ extern TcxStyle* evReadOnlyStyle; // read-only grid columns
 extern TcxTreeListStyleSheet* evTreeListStyleSheet;
 extern TcxEditRepositoryCheckBoxItem* evBcdCheckBoxItem; // see BcdCheckBoxItem
 extern bool evXlsNativeFormat;                           // the sheet export's native-format switch
-extern bool evNoBcdCheckBox; // true: one-digit decimals never show as check boxes
+extern bool evNoBcdCheckBox;                             // true: one-digit decimals never show as check boxes
 
 // Start-up step of the toolkit module: run once from the program's main block
 // before any window (after the application object exists). Registers the font

@@ -64,8 +64,8 @@ int main(int argc, char* argv[])
         const qint64 written = timer.elapsed();
         const qsizetype pages = report.PreparedPages().size();
         std::printf("rows %d pages %lld prepare %lld ms pdf %lld ms pages/s %.1f\n", count,
-                    static_cast<long long>(pages), static_cast<long long>(prepared),
-                    static_cast<long long>(written), pages * 1000.0 / std::max<qint64>(1, prepared + written));
+                    static_cast<long long>(pages), static_cast<long long>(prepared), static_cast<long long>(written),
+                    pages * 1000.0 / std::max<qint64>(1, prepared + written));
     } catch (const Exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -166,12 +166,9 @@ void Structure(TevLayOutControl* lc)
 
 QList<TGalleryPage> GalleryPages()
 {
-    return {{QStringLiteral("labels"), Labels},
-            {QStringLiteral("editors"), Editors},
-            {QStringLiteral("lists"), Lists},
-            {QStringLiteral("choices"), Choices},
-            {QStringLiteral("structure"), Structure},
-            GalleryDataPage()};
+    return {{QStringLiteral("labels"), Labels},       {QStringLiteral("editors"), Editors},
+            {QStringLiteral("lists"), Lists},         {QStringLiteral("choices"), Choices},
+            {QStringLiteral("structure"), Structure}, GalleryDataPage()};
 }
 
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page)

@@ -14,8 +14,7 @@ TLibrary::~TLibrary()
 
 TLibrary::TLibrary(TLibrary&& other) noexcept
     : FHandle(std::exchange(other.FHandle, nullptr)), FError(std::move(other.FError))
-{
-}
+{}
 
 TLibrary& TLibrary::operator=(TLibrary&& other) noexcept
 {
