@@ -17,7 +17,7 @@
 #include "tests/testsupport/FakeCard.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TokenFixture.h"
-#include "tests/toolkit/ModalDriver.h"
+#include "tests/testsupport/ModalDriver.h"
 
 #include <QLabel>
 #include <QScreen>

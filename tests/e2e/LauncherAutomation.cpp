@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
@@ -100,34 +99,63 @@ template <typename T> void Later(T* target, std::function<void(T*)> action)
 
 TLauncherAutomation::TLauncherAutomation(QObject* parent) : QObject(parent) {}
 
-bool TLauncherAutomation::Listen()
+bool TLauncherAutomation::Attach()
 {
     const QString path = qEnvironmentVariable(SocketSetting);
     if (path.isEmpty())
         return false;
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
-    if (!FServer->listen(path))
+    FPeer = new QLocalSocket(this);
+    FPeer->connectToServer(path);
+    if (!FPeer->waitForConnected(10000))
         return false;
-    connect(FServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = FServer->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] { ReadCommands(peer); });
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        }
-    });
+    FWatch = new QTimer(this);
+    FWatch->setInterval(50);
+    connect(FWatch, &QTimer::timeout, this, &TLauncherAutomation::CheckPendingState);
+    connect(FPeer, &QLocalSocket::readyRead, this, &TLauncherAutomation::ReadCommands);
     return true;
 }
 
-void TLauncherAutomation::ReadCommands(QLocalSocket* peer)
+void TLauncherAutomation::ReadCommands()
 {
-    while (peer->canReadLine()) {
-        const QJsonDocument request = QJsonDocument::fromJson(peer->readLine());
-        const QJsonObject answer =
-            request.isObject() ? Run(request.object()) : Failure(QStringLiteral("not a JSON object"));
-        peer->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
-        peer->flush();
+    // One request at a time: a held state request keeps the next line waiting.
+    while (!FPending && FPeer->canReadLine()) {
+        const QJsonDocument request = QJsonDocument::fromJson(FPeer->readLine());
+        if (!request.isObject()) {
+            Answer(Failure(QStringLiteral("not a JSON object")));
+            continue;
+        }
+        const QJsonObject command = request.object();
+        if (command.value(QStringLiteral("cmd")).toString() == u"state" && command.contains(QStringLiteral("unlike"))) {
+            FPending = true;
+            FUnlike = command.value(QStringLiteral("unlike")).toObject();
+            FPendingDeadline.setRemainingTime(command.value(QStringLiteral("wait")).toInt());
+            CheckPendingState();
+            continue;
+        }
+        Answer(Run(command));
     }
+}
+
+void TLauncherAutomation::CheckPendingState()
+{
+    if (!FPending)
+        return;
+    const QJsonObject now = State();
+    if (now == FUnlike && !FPendingDeadline.hasExpired()) {
+        FWatch->start();
+        return;
+    }
+    FWatch->stop();
+    FPending = false;
+    Answer(now);
+    // Lines that came in while the answer was held.
+    QTimer::singleShot(0, this, &TLauncherAutomation::ReadCommands);
+}
+
+void TLauncherAutomation::Answer(const QJsonObject& answer)
+{
+    FPeer->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+    FPeer->flush();
 }
 
 QJsonObject TLauncherAutomation::Run(const QJsonObject& command)
@@ -174,8 +202,8 @@ QJsonObject TLauncherAutomation::Run(const QJsonObject& command)
 void StartLauncherAutomation()
 {
     auto* automation = new TLauncherAutomation(qApp);
-    if (!automation->Listen()) {
-        std::fprintf(stderr, "automation: cannot listen on %s\n", qPrintable(qEnvironmentVariable(SocketSetting)));
+    if (!automation->Attach()) {
+        std::fprintf(stderr, "automation: cannot connect to %s\n", qPrintable(qEnvironmentVariable(SocketSetting)));
         std::exit(3);
     }
 }

@@ -2,36 +2,50 @@
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
-#include <QThread>
 
-bool TLauncherDriver::Connect(const QString& socketPath, int timeoutMs)
+namespace {
+// Longest hold of one state request; below Call's own time-out.
+constexpr int StateHoldMs = 5000;
+} // namespace
+
+bool TLauncherDriver::Listen(const QString& socketPath)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        FSocket.connectToServer(socketPath);
-        if (FSocket.waitForConnected(1000))
-            return true;
-        FSocket.abort();
-        QThread::msleep(100);
-    }
-    FError = QStringLiteral("the launcher's automation socket did not appear: ") + FSocket.errorString();
+    FListener.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socketPath);
+    if (FListener.listen(socketPath))
+        return true;
+    FError = QStringLiteral("cannot listen for the launcher: ") + FListener.errorString();
+    return false;
+}
+
+bool TLauncherDriver::Connect(int timeoutMs)
+{
+    if (FListener.waitForNewConnection(timeoutMs))
+        FSocket = FListener.nextPendingConnection();
+    if (FSocket)
+        return true;
+    FError = QStringLiteral("the launcher did not connect to the automation socket");
     return false;
 }
 
 QJsonObject TLauncherDriver::Call(const QJsonObject& command)
 {
-    FSocket.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+    if (!FSocket) {
+        FError = QStringLiteral("not connected to the launcher");
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), FError}};
+    }
+    FSocket->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
     const QDeadlineTimer deadline(15000);
-    while (!FSocket.canReadLine()) {
-        if (FSocket.state() != QLocalSocket::ConnectedState || deadline.hasExpired() ||
-            !FSocket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (FSocket.canReadLine())
+    while (!FSocket->canReadLine()) {
+        if (FSocket->state() != QLocalSocket::ConnectedState || deadline.hasExpired() ||
+            !FSocket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (FSocket->canReadLine())
                 break;
-            FError = QStringLiteral("no answer from the launcher: ") + FSocket.errorString();
+            FError = QStringLiteral("no answer from the launcher: ") + FSocket->errorString();
             return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), FError}};
         }
     }
-    const QJsonObject answer = QJsonDocument::fromJson(FSocket.readLine()).object();
+    const QJsonObject answer = QJsonDocument::fromJson(FSocket->readLine()).object();
     if (answer.contains(QStringLiteral("error")))
         FError = answer.value(QStringLiteral("error")).toString();
     return answer;
@@ -64,13 +78,19 @@ bool TLauncherDriver::Type(const QString& windowClass, const QString& text)
 bool TLauncherDriver::WaitFor(const std::function<bool(const QJsonObject&)>& condition, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    FLast = State();
     for (;;) {
-        FLast = State();
         if (condition(FLast))
             return true;
-        if (deadline.hasExpired() || FSocket.state() != QLocalSocket::ConnectedState)
+        if (deadline.hasExpired() || !FSocket || FSocket->state() != QLocalSocket::ConnectedState)
             return false;
-        QThread::msleep(100);
+        const int hold = int(qMin<qint64>(StateHoldMs, qMax<qint64>(1, deadline.remainingTime())));
+        const QJsonObject next = Call({{QStringLiteral("cmd"), QStringLiteral("state")},
+                                       {QStringLiteral("unlike"), FLast},
+                                       {QStringLiteral("wait"), hold}});
+        if (next.contains(QStringLiteral("error")))
+            return false;
+        FLast = next;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QString>
 #include <functional>
@@ -10,8 +11,11 @@
 class TLauncherDriver
 {
 public:
-    // Connects to the socket the launcher listens on, waiting for it to appear.
-    bool Connect(const QString& socketPath, int timeoutMs);
+    // Listens on the socket the launcher is told to connect to; before the
+    // launcher starts.
+    bool Listen(const QString& socketPath);
+    // Waits on the socket for the launcher to connect.
+    bool Connect(int timeoutMs);
     // The answer, or an object with "ok": false and the reason.
     QJsonObject Call(const QJsonObject& command);
 
@@ -22,7 +26,8 @@ public:
     bool Picture(const QString& name);
     bool Type(const QString& windowClass, const QString& text);
 
-    // Asks for the state until the condition holds on it; on a time-out the
+    // Waits until the condition holds on the state; the launcher answers each
+    // request once its state differs from the last one seen. On a time-out the
     // last state is kept in LastState() for the failure message.
     bool WaitFor(const std::function<bool(const QJsonObject& state)>& condition, int timeoutMs = 20000);
     const QJsonObject& LastState() const { return FLast; }
@@ -30,7 +35,8 @@ public:
     const QString& LastError() const { return FError; }
 
 private:
-    QLocalSocket FSocket;
+    QLocalServer FListener;
+    QLocalSocket* FSocket = nullptr; // a child of FListener
     QJsonObject FLast;
     QString FError;
 };

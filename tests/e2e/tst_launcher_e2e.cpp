@@ -166,10 +166,10 @@ void TestLauncherEndToEnd::operatorSession()
     launcher.setWorkingDirectory(FProgramFolder);
     // The launcher's own log goes to a file: read only when something fails.
     launcher.setStandardErrorFile(LogPath());
-    QVERIFY(FLauncher.Start(QDir(FProgramFolder).filePath(QStringLiteral("TAVOLoginCln.exe")), {}));
-
     TLauncherDriver driver;
-    QVERIFY2(driver.Connect(socket, 20000), qPrintable(driver.LastError()));
+    QVERIFY2(driver.Listen(socket), qPrintable(driver.LastError()));
+    QVERIFY(FLauncher.Start(QDir(FProgramFolder).filePath(QStringLiteral("TAVOLoginCln.exe")), {}));
+    QVERIFY2(driver.Connect(20000), qPrintable(driver.LastError()));
 
     // Start: the main window with the server's notices, only the log-in picture.
     QVERIFY_STATE(driver, [](const QJsonObject& s) { return MainFlag(s, u"visible"_qs); });

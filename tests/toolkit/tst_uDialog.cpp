@@ -1,6 +1,6 @@
 // The dialog family and the message boxes: sizes, keys, focus, results.
 
-#include "ModalDriver.h"
+#include "tests/testsupport/ModalDriver.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "toolkit/uDialog.h"

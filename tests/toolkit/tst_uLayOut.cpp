@@ -1,7 +1,7 @@
 // The layout toolkit: shared looks and formats, groups, factories, buttons,
 // page controls, splitters, and what a group draws.
 
-#include "ModalDriver.h"
+#include "tests/testsupport/ModalDriver.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/Application.h"

@@ -1,4 +1,4 @@
-#include "ModalDriver.h"
+#include "tests/testsupport/ModalDriver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
