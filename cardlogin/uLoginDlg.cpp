@@ -12,7 +12,7 @@
 #include "platform/ui/ControlPlacement.h"
 #include "platform/ui/Editors.h"
 #include "platform/ui/LayoutControl.h"
-#include "update/uAutoUpdate.h"
+#include "update/ui/uAutoUpdate.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "launcher/uMain.h"
 #include "toolkit/uCodeRep.h"
 #include "toolkit/uLayOutShared.h"
-#include "update/uAutoUpdate.h"
-#include "update/uVersionSupport.h"
+#include "update/ui/uAutoUpdate.h"
+#include "update/ui/uVersionSupport.h"
 
 #include <QCoreApplication>
 

@@ -9,7 +9,7 @@
 #include "tests/testsupport/TestFiles.h"
 #include "tests/testsupport/TestProcess.h"
 #include "tests/testsupport/TokenFixture.h"
-#include "update/UpdateSigning.h"
+#include "tools/signer/UpdateSigning.h"
 #include "util/uGuid.h"
 
 #include <QDeadlineTimer>

@@ -11,7 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "tests/testsupport/ServerFixture.h"
-#include "update/uAutoUpdate.h"
+#include "update/ui/uAutoUpdate.h"
 
 #include <QMessageBox>
 #include <QPaintEvent>

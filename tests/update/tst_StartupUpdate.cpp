@@ -7,8 +7,8 @@
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
-#include "update/uAutoUpdate.h"
 #include "update/uFileVersion.h"
+#include "update/ui/uAutoUpdate.h"
 #include "util/uGuid.h"
 
 #include <QDir>

@@ -6,9 +6,9 @@
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
+#include "tools/signer/UpdateSigning.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSignature.h"
-#include "update/UpdateSigning.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
+#include "tools/signer/UpdateSigning.h"
 #include "update/UpdateDownload.h"
-#include "update/UpdateSigning.h"
-#include "update/uAutoUpdate.h"
+#include "update/ui/uAutoUpdate.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/ui/Application.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "toolkit/uLayOutShared.h"
-#include "update/uVersionSupport.h"
+#include "update/ui/uVersionSupport.h"
 
 #include <QRegularExpression>
 #include <QtTest>

@@ -9,7 +9,7 @@
 // "\n") and closed, so the probe never waits for a person.
 #include "contracts/RegisterContracts.h"
 #include "contracts/ServerAddress.h"
-#include "update/uAutoUpdate.h"
+#include "update/ui/uAutoUpdate.h"
 #include "util/uCmd.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "MessageRecorder.h"
 #include "contracts/ServerAddress.h"
 #include "toolkit/uLayOutShared.h"
-#include "update/uVersionSupport.h"
+#include "update/ui/uVersionSupport.h"
 
 #include <QApplication>
 #include <QTimer>

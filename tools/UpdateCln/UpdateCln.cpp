@@ -6,7 +6,7 @@
 #include "platform/os/InstanceGuard.h"
 #include "platform/os/Process.h"
 #include "update/UpdateDownload.h"
-#include "update/uAutoUpdate.h"
+#include "update/ui/uAutoUpdate.h"
 #include "util/uCmd.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 //
 // The private key stays outside the repository and the update folder; make one
 // with "openssl genpkey -algorithm ed25519 -out <file>".
+#include "tools/signer/UpdateSigning.h"
 #include "update/UpdateDownload.h"
-#include "update/UpdateSigning.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "update/uVersionSupport.h"
+#include "update/ui/uVersionSupport.h"
 
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/Application.h"

@@ -1,4 +1,4 @@
-#include "update/uAutoUpdate.h"
+#include "update/ui/uAutoUpdate.h"
 
 #include "contracts/ServerAddress.h"
 #include "platform/os/Process.h"

@@ -1,4 +1,4 @@
-#include "update/UpdateSigning.h"
+#include "tools/signer/UpdateSigning.h"
 
 #include "update/UpdateDownload.h"
 #include "update/UpdateSignature.h"
