@@ -2,26 +2,11 @@
 
 #include "launcher/LauncherLog.h"
 #include "platform/ui/Application.h"
+#include "util/ApplicationTitle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-
-namespace {
-// The Windows path limit: the instance name was held in a buffer of that size.
-constexpr qsizetype kMaxInstanceName = 260;
-} // namespace
-
-QString DefaultApplicationTitle(const QString& programFile)
-{
-    QString name = QFileInfo(programFile).fileName();
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    return name.left(kMaxInstanceName);
-}
 
 void BringWindowForward(QWidget* window)
 {

@@ -7,12 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-// The platform's default application title for a program file: the file name
-// without its folder, cut at its first ".", the first character unchanged and
-// the rest in lower case ("TAVOLoginCln.exe" gives "Tavologincln"); at most
-// 260 characters.
-QString DefaultApplicationTitle(const QString& programFile);
-
 // Brings a window to the front: restored when minimised (keeping a maximised
 // state), else shown and raised; then activated, and the application's active
 // modal pop-up, when there is one, is lifted above it.

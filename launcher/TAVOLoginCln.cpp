@@ -6,6 +6,7 @@
 #include "platform/os/Process.h"
 #include "platform/rtl/AnsiText.h"
 #include "platform/ui/Application.h"
+#include "util/ApplicationTitle.h"
 
 #include <QApplication>
 #include <QFont>

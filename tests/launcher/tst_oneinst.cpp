@@ -1,5 +1,6 @@
 #include "launcher/OneInst.h"
 #include "tests/testsupport/ServerFixture.h"
+#include "util/ApplicationTitle.h"
 #include "util/uGuid.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // as a real process from a program folder of its own against a real
 // velmora-server, watched through a tap that records every request.
 #include "contracts/ServerAddress.h"
-#include "launcher/OneInst.h"
 #include "platform/os/InstanceGuard.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
 #include "update/uFileVersion.h"
 #include "update/ui/uAutoUpdate.h"
+#include "util/ApplicationTitle.h"
 #include "util/uGuid.h"
 
 #include <QDir>

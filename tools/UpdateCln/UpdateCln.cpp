@@ -2,11 +2,11 @@
 
 #include "contracts/RegisterContracts.h"
 #include "contracts/ServerAddress.h"
-#include "launcher/OneInst.h"
 #include "platform/os/InstanceGuard.h"
 #include "platform/os/Process.h"
 #include "update/UpdateDownload.h"
 #include "update/ui/uAutoUpdate.h"
+#include "util/ApplicationTitle.h"
 #include "util/uCmd.h"
 
 #include <QApplication>
