@@ -2,10 +2,9 @@
 // VELMORA_PKCS11_MODULE (a file name or path), so the card library can keep
 // loading its module by the one file name it knows.
 
-#include "platform/os/Library.h"
+#include "cardlib/SharedLibrary.h"
 
-#include <QByteArray>
-#include <QFile>
+#include <cstdlib>
 #include <mutex>
 #include <p11-kit/pkcs11.h>
 
@@ -19,7 +18,7 @@ namespace {
 struct TTarget
 {
     std::mutex Lock;
-    TLibrary Library;
+    TSharedLibrary Library;
     CK_FUNCTION_LIST* List = nullptr;
 };
 
@@ -29,10 +28,10 @@ TTarget& Target()
     return target;
 }
 
-QString TargetFile()
+std::string TargetFile()
 {
-    const QByteArray named = qgetenv("VELMORA_PKCS11_MODULE");
-    return QFile::decodeName(named.isEmpty() ? QByteArray(VELMORA_DEFAULT_PKCS11_MODULE) : named);
+    const char* named = std::getenv("VELMORA_PKCS11_MODULE");
+    return named && *named ? named : VELMORA_DEFAULT_PKCS11_MODULE;
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "cardlib/HiSecure/CertReader.h"
 
-#include "platform/rtl/AnsiText.h"
-
-#include <QString>
+#include <algorithm>
 #include <ctime>
+#include <iconv.h>
 #include <memory>
 #include <openssl/asn1.h>
 #include <openssl/objects.h>
+#include <type_traits>
 
 namespace {
 
@@ -17,49 +17,98 @@ struct TOpenSslFree
     void operator()(ASN1_OBJECT* p) const { ASN1_OBJECT_free(p); }
 };
 
-QByteArray Utf8Of(const ASN1_STRING* value)
+std::string Utf8Of(const ASN1_STRING* value)
 {
     unsigned char* out = nullptr;
     const int length = ASN1_STRING_to_UTF8(&out, value);
     std::unique_ptr<unsigned char, TOpenSslFree> owner(out);
-    return length < 0 ? QByteArray() : QByteArray(reinterpret_cast<const char*>(out), length);
+    return length < 0 ? std::string() : std::string(reinterpret_cast<const char*>(out), size_t(length));
 }
 
-QByteArray DottedText(const ASN1_OBJECT* object)
+std::string DottedText(const ASN1_OBJECT* object)
 {
     char text[128];
     const int length = OBJ_obj2txt(text, sizeof text, object, 1);
-    return length < 0 || length >= int(sizeof text) ? QByteArray() : QByteArray(text, length);
+    return length < 0 || length >= int(sizeof text) ? std::string() : std::string(text, size_t(length));
 }
 
-bool NeedsQuotes(const QByteArray& value)
+bool NeedsQuotes(const std::string& value)
 {
-    return value.contains(',') || value.contains('"') || value.startsWith(' ') || value.endsWith(' ');
+    return value.find_first_of(",\"") != std::string::npos ||
+           (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+}
+
+struct TIconvClose
+{
+    void operator()(iconv_t converter) const { iconv_close(converter); }
+};
+using TConverter = std::unique_ptr<std::remove_pointer_t<iconv_t>, TIconvClose>;
+
+// Length in bytes of the UTF-8 character that starts with this byte (1 for a
+// stray byte, which the converter then refuses).
+size_t Utf8Length(unsigned char lead)
+{
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// UTF-8 text in the program's ANSI code page; a character the code page
+// cannot hold becomes "?".
+std::string AnsiOf(const std::string& utf8)
+{
+    const std::string codePage = "CP" + std::to_string(VELMORA_ANSI_CODEPAGE);
+    const iconv_t opened = iconv_open(codePage.c_str(), "UTF-8");
+    if (opened == reinterpret_cast<iconv_t>(-1))
+        return std::string(utf8.size(), '?');
+    const TConverter converter(opened);
+    std::string out;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const size_t step = std::min(Utf8Length(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+        char in[4];
+        utf8.copy(in, step, at);
+        char bytes[8];
+        char* inPtr = in;
+        char* outPtr = bytes;
+        size_t inLeft = step;
+        size_t outLeft = sizeof bytes;
+        if (iconv(converter.get(), &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0) {
+            iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+            out += '?';
+        } else {
+            out.append(bytes, size_t(outPtr - bytes));
+        }
+        at += step;
+    }
+    return out;
 }
 
 } // namespace
 
-QByteArray SubjectText(const X509* cert)
+std::string SubjectText(const X509* cert)
 {
     const X509_NAME* name = X509_get_subject_name(cert);
-    QByteArray text;
+    std::string text;
     for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
         const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
         const ASN1_OBJECT* object = X509_NAME_ENTRY_get_object(entry);
         const int nid = OBJ_obj2nid(object);
-        QByteArray item = nid != NID_undef ? QByteArray(OBJ_nid2sn(nid)) : DottedText(object);
-        const QByteArray value = Utf8Of(X509_NAME_ENTRY_get_data(entry));
+        std::string item = nid != NID_undef ? std::string(OBJ_nid2sn(nid)) : DottedText(object);
+        const std::string value = Utf8Of(X509_NAME_ENTRY_get_data(entry));
         item += '=' + value;
-        if (NeedsQuotes(value))
-            item = '"' + item.replace("\"", "\"\"") + '"';
-        if (!text.isEmpty())
+        if (NeedsQuotes(value)) {
+            std::string quoted = "\"";
+            for (const char c : item)
+                quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            item = quoted + '"';
+        }
+        if (!text.empty())
             text += ", ";
         text += item;
     }
     return text;
 }
 
-int32_t DirectoryAttribute(const X509* cert, const char* attributeOid, QByteArray& value)
+int32_t DirectoryAttribute(const X509* cert, const char* attributeOid, std::string& value)
 {
     value.clear();
     const int index = X509_get_ext_by_NID(cert, NID_subject_directory_attributes, -1);
@@ -89,7 +138,7 @@ int32_t DirectoryAttribute(const X509* cert, const char* attributeOid, QByteArra
         if (first->type == V_ASN1_OBJECT)
             value = DottedText(first->value.object);
         else if (ASN1_tag2bit(first->type) & (B_ASN1_DIRECTORYSTRING | B_ASN1_IA5STRING | B_ASN1_NUMERICSTRING))
-            value = ToAnsi(QString::fromUtf8(Utf8Of(first->value.asn1_string)));
+            value = AnsiOf(Utf8Of(first->value.asn1_string));
         else
             return HS_ERR_CERTIFICATE;
         return HS_OK;

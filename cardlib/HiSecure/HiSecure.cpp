@@ -7,11 +7,11 @@
 #include "cardlib/HiSecure/CertReader.h"
 #include "cardlib/HiSecure/Pkcs11Module.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <openssl/x509.h>
+#include <string>
 
 namespace {
 
@@ -49,7 +49,7 @@ X509* CertOf(void* cert)
     return static_cast<X509*>(cert);
 }
 
-int32_t WriteBytes(const QByteArray& value, uint8_t* buffer, uint32_t* length)
+int32_t WriteBytes(const std::string& value, uint8_t* buffer, uint32_t* length)
 {
     if (!buffer || !length)
         return HS_ERR_ARGUMENTS;
@@ -57,13 +57,13 @@ int32_t WriteBytes(const QByteArray& value, uint8_t* buffer, uint32_t* length)
         *length = uint32_t(value.size());
         return HS_ERR_BUFFER_TOO_SMALL;
     }
-    std::memcpy(buffer, value.constData(), size_t(value.size()));
+    std::memcpy(buffer, value.data(), value.size());
     *length = uint32_t(value.size());
     return HS_OK;
 }
 
 // Text with its terminating zero; the length that comes back leaves the zero out.
-int32_t WriteText(const QByteArray& text, char* buffer, uint32_t* length)
+int32_t WriteText(const std::string& text, char* buffer, uint32_t* length)
 {
     if (!buffer || !length)
         return HS_ERR_ARGUMENTS;
@@ -71,14 +71,14 @@ int32_t WriteText(const QByteArray& text, char* buffer, uint32_t* length)
         *length = uint32_t(text.size() + 1);
         return HS_ERR_BUFFER_TOO_SMALL;
     }
-    std::memcpy(buffer, text.constData(), size_t(text.size()) + 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
     *length = uint32_t(text.size());
     return HS_OK;
 }
 
 // As much of a UTF-8 text as fits with its terminating zero, cut before a
 // character that would not fit whole.
-int32_t WriteTextCut(const QByteArray& text, char* buffer, uint32_t* length)
+int32_t WriteTextCut(const std::string& text, char* buffer, uint32_t* length)
 {
     if (!buffer || !length)
         return HS_ERR_ARGUMENTS;
@@ -86,20 +86,20 @@ int32_t WriteTextCut(const QByteArray& text, char* buffer, uint32_t* length)
         *length = uint32_t(text.size() + 1);
         return HS_ERR_BUFFER_TOO_SMALL;
     }
-    qsizetype size = std::min<qsizetype>(text.size(), qsizetype(*length) - 1);
+    size_t size = std::min<size_t>(text.size(), size_t(*length) - 1);
     // Continuation bytes (10xxxxxx) belong to the character before them.
     if (size < text.size()) {
-        while (size > 0 && (uchar(text.at(size)) & 0xC0) == 0x80)
+        while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
             --size;
     }
-    return WriteText(text.left(size), buffer, length);
+    return WriteText(text.substr(0, size), buffer, length);
 }
 
 int32_t ReadAttribute(void* cert, const char* oid, char* buffer, uint32_t* length, bool absentIsEmpty)
 {
     if (!cert)
         return HS_ERR_ARGUMENTS;
-    QByteArray value;
+    std::string value;
     int32_t result = DirectoryAttribute(CertOf(cert), oid, value);
     if (result == HS_ERR_NOT_FOUND && absentIsEmpty)
         result = HS_OK;
@@ -184,13 +184,13 @@ int32_t FindSignatureCert(const PKCS11* context, X509*& cert)
     CK_BBOOL yes = CK_TRUE;
     CK_OBJECT_CLASS keyClasses[] = {CKO_PRIVATE_KEY, CKO_PUBLIC_KEY};
     CK_ATTRIBUTE_TYPE usages[] = {CKA_SIGN, CKA_VERIFY};
-    std::vector<QByteArray> keyIds;
+    std::vector<std::string> keyIds;
     CK_RV rv = CKR_OK;
     for (int i = 0; i < 2; ++i) {
         for (CK_OBJECT_HANDLE key : module.FindObjects(
                  session, {{CKA_CLASS, &keyClasses[i], sizeof keyClasses[i]}, {usages[i], &yes, sizeof yes}}, rv)) {
-            QByteArray id;
-            if (module.Attribute(session, key, CKA_ID, id) == CKR_OK && !id.isEmpty())
+            std::string id;
+            if (module.Attribute(session, key, CKA_ID, id) == CKR_OK && !id.empty())
                 keyIds.push_back(id);
         }
         if (rv != CKR_OK)
@@ -208,18 +208,18 @@ int32_t FindSignatureCert(const PKCS11* context, X509*& cert)
         return HS_OK;
     CK_OBJECT_HANDLE chosen = certs.front();
     for (CK_OBJECT_HANDLE candidate : certs) {
-        QByteArray id;
-        if (module.Attribute(session, candidate, CKA_ID, id) == CKR_OK && !id.isEmpty() &&
+        std::string id;
+        if (module.Attribute(session, candidate, CKA_ID, id) == CKR_OK && !id.empty() &&
             std::find(keyIds.begin(), keyIds.end(), id) != keyIds.end()) {
             chosen = candidate;
             break;
         }
     }
-    QByteArray der;
+    std::string der;
     rv = module.Attribute(session, chosen, CKA_VALUE, der);
     if (rv != CKR_OK)
         return ResultOf(rv);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
     cert = d2i_X509(nullptr, &p, long(der.size()));
     return cert ? HS_OK : HS_ERR_CERTIFICATE;
 }
@@ -234,7 +234,7 @@ int32_t InitLibrary(const char* moduleFile, PKCS11* context)
         return HS_ERR_ARGUMENTS;
     *context = PKCS11{};
     auto module = std::make_unique<TPkcs11Module>();
-    const int32_t result = module->Open(QFile::decodeName(moduleFile));
+    const int32_t result = module->Open(moduleFile);
     if (result == HS_OK)
         context->module = module.release(); // owned by the context until CloseLibrary
     return result;
@@ -339,8 +339,8 @@ int32_t GetCertSerialNumber(void* cert, uint8_t* buffer, uint32_t* length)
         return HS_ERR_ARGUMENTS;
     const ASN1_INTEGER* serial = X509_get0_serialNumber(CertOf(cert));
     return WriteBytes(
-        QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)), ASN1_STRING_length(serial)), buffer,
-        length);
+        std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)), size_t(ASN1_STRING_length(serial))),
+        buffer, length);
 }
 
 int32_t DER2Cert(const uint8_t* der, uint32_t derLength, void** cert)
@@ -359,7 +359,7 @@ int32_t Cert2DER(void* cert, uint8_t* buffer, uint32_t* length)
     const int size = i2d_X509(CertOf(cert), nullptr);
     if (size < 0)
         return HS_ERR_CERTIFICATE;
-    QByteArray der(size, Qt::Uninitialized);
+    std::string der(size_t(size), '\0');
     unsigned char* p = reinterpret_cast<unsigned char*>(der.data());
     i2d_X509(CertOf(cert), &p);
     return WriteBytes(der, buffer, length);

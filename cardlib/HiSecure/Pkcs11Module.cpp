@@ -8,7 +8,7 @@ TPkcs11Module::~TPkcs11Module()
         FList->C_Finalize(nullptr);
 }
 
-int32_t TPkcs11Module::Open(const QString& fileName)
+int32_t TPkcs11Module::Open(const std::string& fileName)
 {
     if (!FLibrary.Load(fileName))
         return HS_ERR_MODULE;
@@ -44,7 +44,7 @@ std::vector<CK_OBJECT_HANDLE> TPkcs11Module::FindObjects(CK_SESSION_HANDLE sessi
 }
 
 CK_RV TPkcs11Module::Attribute(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                               QByteArray& value) const
+                               std::string& value) const
 {
     CK_ATTRIBUTE attribute{type, nullptr, 0};
     CK_RV rv = FList->C_GetAttributeValue(session, object, &attribute, 1);
@@ -52,9 +52,9 @@ CK_RV TPkcs11Module::Attribute(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE objec
         return rv;
     if (attribute.ulValueLen == CK_UNAVAILABLE_INFORMATION)
         return CKR_ATTRIBUTE_TYPE_INVALID;
-    value.resize(qsizetype(attribute.ulValueLen));
+    value.resize(size_t(attribute.ulValueLen));
     attribute.pValue = value.data();
     rv = FList->C_GetAttributeValue(session, object, &attribute, 1);
-    value.resize(rv == CKR_OK ? qsizetype(attribute.ulValueLen) : 0);
+    value.resize(rv == CKR_OK ? size_t(attribute.ulValueLen) : 0);
     return rv;
 }

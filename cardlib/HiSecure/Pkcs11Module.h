@@ -1,10 +1,9 @@
 #pragma once
 
 #include "cardlib/HiSecure/Pkcs11.h"
-#include "platform/os/Library.h"
+#include "cardlib/SharedLibrary.h"
 
-#include <QByteArray>
-#include <QString>
+#include <string>
 #include <vector>
 
 // One loaded and initialised PKCS#11 module. Finalised (when we initialised
@@ -19,7 +18,7 @@ public:
 
     // Loads the file (program folder first), takes its function list and
     // initialises it; a card library result.
-    int32_t Open(const QString& fileName);
+    int32_t Open(const std::string& fileName);
     CK_FUNCTION_LIST* operator->() const { return FList; }
 
     // Objects of the session matching the template (empty on failure, rv set).
@@ -27,10 +26,10 @@ public:
                                               CK_RV& rv) const;
     // One attribute's value.
     CK_RV Attribute(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type,
-                    QByteArray& value) const;
+                    std::string& value) const;
 
 private:
-    TLibrary FLibrary;
+    TSharedLibrary FLibrary;
     CK_FUNCTION_LIST* FList = nullptr;
     bool FFinalize = false;
 };
