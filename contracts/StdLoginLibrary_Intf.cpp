@@ -1,6 +1,8 @@
 #include "contracts/StdLoginLibrary_Intf.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -29,24 +31,26 @@ constexpr TField Right(const char* name, qint32 StdUserInfo::*m)
 }
 
 using S = StdUserInfo;
-constexpr std::array<TField, 17> DeclaredOrder{Text("UserID", &S::UserID),    Text("UserName", &S::UserName),
-                                               Text("DepID", &S::DepID),      Text("DepName", &S::DepName),
-                                               Text("Jobs", &S::Jobs),        Flag("SysAdmin", &S::SysAdmin),
-                                               Flag("IsAdmin", &S::IsAdmin),  Flag("IsDepAdmin", &S::IsDepAdmin),
-                                               Right("Safe", &S::Safe),       Right("CAM", &S::CAM),
-                                               Right("CBM", &S::CBM),         Right("CDM", &S::CDM),
-                                               Right("CEM", &S::CEM),         Right("SafeIB", &S::SafeIB),
-                                               Right("SafeMap", &S::SafeMap), Right("SafeGV", &S::SafeGV),
-                                               Right("SafeFC", &S::SafeFC)};
-constexpr std::array<TField, 17> SortedOrder{Right("CAM", &S::CAM),          Right("CBM", &S::CBM),
-                                             Right("CDM", &S::CDM),          Right("CEM", &S::CEM),
-                                             Text("DepID", &S::DepID),       Text("DepName", &S::DepName),
-                                             Flag("IsAdmin", &S::IsAdmin),   Flag("IsDepAdmin", &S::IsDepAdmin),
-                                             Text("Jobs", &S::Jobs),         Right("Safe", &S::Safe),
-                                             Right("SafeFC", &S::SafeFC),    Right("SafeGV", &S::SafeGV),
-                                             Right("SafeIB", &S::SafeIB),    Right("SafeMap", &S::SafeMap),
-                                             Flag("SysAdmin", &S::SysAdmin), Text("UserID", &S::UserID),
-                                             Text("UserName", &S::UserName)};
+constexpr std::array<TField, 17> Declared()
+{
+    std::array<TField, 17> fields{Text("UserID", &S::UserID),   Text("UserName", &S::UserName),
+                                  Text("DepID", &S::DepID),     Text("DepName", &S::DepName),
+                                  Text("Jobs", &S::Jobs),       Flag("SysAdmin", &S::SysAdmin),
+                                  Flag("IsAdmin", &S::IsAdmin), Flag("IsDepAdmin", &S::IsDepAdmin)};
+    for (size_t r = 0; r < StdUserRights.size(); ++r)
+        fields[8 + r] = Right(StdUserRights[r].Name, StdUserRights[r].Field);
+    return fields;
+}
+// The binary message's order: by name, byte by byte.
+constexpr std::array<TField, 17> Sorted()
+{
+    std::array<TField, 17> fields = Declared();
+    std::sort(fields.begin(), fields.end(),
+              [](const TField& a, const TField& b) { return std::string_view(a.Name) < std::string_view(b.Name); });
+    return fields;
+}
+constexpr std::array<TField, 17> DeclaredOrder = Declared();
+constexpr std::array<TField, 17> SortedOrder = Sorted();
 
 const std::array<TField, 17>& FieldOrder(const TROSerializer& serializer)
 {

@@ -5,6 +5,7 @@
 #include "platform/rpc/ROProxy.h"
 
 #include <QUrl>
+#include <array>
 #include <memory>
 
 // The login library: the login and public login services, the user record and
@@ -43,6 +44,23 @@ public:
     void ReadComplex(TROSerializer& serializer) override;
     void WriteComplex(TROSerializer& serializer) const override;
 };
+
+// The nine rights of the user record in their declared order, by the names
+// the wire, the server's store and its admin commands use.
+struct TUserRight
+{
+    const char* Name;
+    qint32 StdUserInfo::*Field;
+};
+inline constexpr std::array<TUserRight, 9> StdUserRights{{{"Safe", &StdUserInfo::Safe},
+                                                          {"CAM", &StdUserInfo::CAM},
+                                                          {"CBM", &StdUserInfo::CBM},
+                                                          {"CDM", &StdUserInfo::CDM},
+                                                          {"CEM", &StdUserInfo::CEM},
+                                                          {"SafeIB", &StdUserInfo::SafeIB},
+                                                          {"SafeMap", &StdUserInfo::SafeMap},
+                                                          {"SafeGV", &StdUserInfo::SafeGV},
+                                                          {"SafeFC", &StdUserInfo::SafeFC}}};
 
 // The server's answer to a call that needs a live login session.
 class ENotLogin : public EROException

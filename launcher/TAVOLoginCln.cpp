@@ -6,10 +6,10 @@
 #include "platform/os/Process.h"
 #include "platform/rtl/AnsiText.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Fonts.h"
 #include "util/ApplicationTitle.h"
 
 #include <QApplication>
-#include <QFont>
 
 namespace {
 
@@ -45,8 +45,7 @@ int StartAndRun(QApplication& app, const TLauncherParts& parts)
     // it every text would turn into question marks.
     CheckAnsiCodePage();
     // The screen fonts the windows are designed with, on this system.
-    QFont::insertSubstitution(QStringLiteral("細明體"), QStringLiteral("AR PL UMing TW"));
-    QFont::insertSubstitution(QStringLiteral("標楷體"), QStringLiteral("AR PL UKai TW"));
+    RegisterFontSubstitutions();
 
     // 1. The modules' registration steps, in module order.
     for (const auto& registration : parts.Registrations)

@@ -75,7 +75,6 @@ TMainForm::TMainForm(TMainFormParts parts, QWidget* parent) : QWidget(parent), F
     NoteTimer.setInterval(600000);
     connect(&NoteTimer, &QTimer::timeout, this, &TMainForm::NoteTimerTimer);
     NoteTimer.start();
-    LoginChannel.SetUserAgent(QStringLiteral("RemObjects SDK"));
     LoginChannel.SetTrustInvalidCA(false);
 
     Logo = std::make_unique<TLogo>(this);

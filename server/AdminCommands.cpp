@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -42,8 +43,13 @@ public:
     using Exception::Exception;
 };
 
-const QCommandLineOption StoreOption({QStringLiteral("store")}, QStringLiteral("The store file (default: velmora.db)."),
-                                     QStringLiteral("file"), QStringLiteral("velmora.db"));
+const QString DefaultStoreFile = QStringLiteral("velmora.db");
+// Below this a message could not carry even a login answer.
+constexpr qint64 MinMessageSize = 1024;
+
+const QCommandLineOption StoreOption({QStringLiteral("store")},
+                                     QStringLiteral("The store file (default: %1).").arg(DefaultStoreFile),
+                                     QStringLiteral("file"), DefaultStoreFile);
 const QCommandLineOption CardOption({QStringLiteral("card")},
                                     QStringLiteral("The card identifier the user logs in with."), QStringLiteral("id"));
 
@@ -71,25 +77,36 @@ bool Flag(const QString& text)
     throw EUsage(QStringLiteral("\"%1\" is not 0, 1, true or false").arg(text));
 }
 
+// "Safe, CAM, ...": the rights' names for help and error texts.
+QString RightNames()
+{
+    QStringList names;
+    for (const TUserRight& r : StdUserRights)
+        names << QLatin1String(r.Name);
+    return names.join(QStringLiteral(", "));
+}
+
+// "Safe=1,CAM=0,...": every right of a record.
+QString RightValues(const StdUserInfo& info)
+{
+    QStringList pairs;
+    for (const TUserRight& r : StdUserRights)
+        pairs << QLatin1String(r.Name) + u'=' + QString::number(info.*r.Field);
+    return pairs.join(u',');
+}
+
 void ApplyRights(StdUserInfo& info, const QString& text)
 {
-    const QList<std::pair<QString, qint32 StdUserInfo::*>> rights{
-        {QStringLiteral("Safe"), &StdUserInfo::Safe},       {QStringLiteral("CAM"), &StdUserInfo::CAM},
-        {QStringLiteral("CBM"), &StdUserInfo::CBM},         {QStringLiteral("CDM"), &StdUserInfo::CDM},
-        {QStringLiteral("CEM"), &StdUserInfo::CEM},         {QStringLiteral("SafeIB"), &StdUserInfo::SafeIB},
-        {QStringLiteral("SafeMap"), &StdUserInfo::SafeMap}, {QStringLiteral("SafeGV"), &StdUserInfo::SafeGV},
-        {QStringLiteral("SafeFC"), &StdUserInfo::SafeFC}};
     for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
         const QString name = item.section(u'=', 0, 0).trimmed();
         const QString value = item.section(u'=', 1).trimmed();
         bool ok = false;
         const int number = value.toInt(&ok);
-        auto it = std::find_if(rights.begin(), rights.end(), [&](const auto& r) { return r.first == name; });
-        if (it == rights.end() || !ok)
-            throw EUsage(QStringLiteral("\"%1\" is not a right=number pair (rights: Safe, CAM, CBM, CDM, CEM, SafeIB, "
-                                        "SafeMap, SafeGV, SafeFC)")
-                             .arg(item));
-        info.*(it->second) = number;
+        auto it = std::find_if(StdUserRights.begin(), StdUserRights.end(),
+                               [&](const TUserRight& r) { return name == QLatin1String(r.Name); });
+        if (it == StdUserRights.end() || !ok)
+            throw EUsage(QStringLiteral("\"%1\" is not a right=number pair (rights: %2)").arg(item, RightNames()));
+        info.*(it->Field) = number;
     }
 }
 
@@ -118,11 +135,12 @@ const QList<TUserOption>& UserOptions()
         {QCommandLineOption({QStringLiteral("dep-admin")}, QStringLiteral("IsDepAdmin flag (0 or 1)."),
                             QStringLiteral("flag")),
          [](TStoredUser& u, const QString& v) { u.Info.IsDepAdmin = Flag(v); }},
-        {QCommandLineOption({QStringLiteral("rights")},
-                            QStringLiteral("Rights as name=number pairs, e.g. Safe=1,CAM=2 (names: Safe, CAM, CBM, "
-                                           "CDM, CEM, SafeIB, SafeMap, SafeGV, SafeFC); rights not named keep "
-                                           "their value (0 for a new user)."),
-                            QStringLiteral("list")),
+        {QCommandLineOption(
+             {QStringLiteral("rights")},
+             QStringLiteral("Rights as name=number pairs, e.g. %1=1,%2=2 (names: %3); rights not "
+                            "named keep their value (0 for a new user).")
+                 .arg(QLatin1String(StdUserRights[0].Name), QLatin1String(StdUserRights[1].Name), RightNames()),
+             QStringLiteral("list")),
          [](TStoredUser& u, const QString& v) { ApplyRights(u.Info, v); }},
     };
     return options;
@@ -157,8 +175,8 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
     settings.Threads = p.value(threads).toInt();
     bool sizeOk = false;
     settings.MaxMessageSize = p.value(maxMessage).toLongLong(&sizeOk);
-    if (!sizeOk || settings.MaxMessageSize < 1024)
-        throw EUsage(QStringLiteral("--max-message wants a number of bytes, at least 1024"));
+    if (!sizeOk || settings.MaxMessageSize < MinMessageSize)
+        throw EUsage(QStringLiteral("--max-message wants a number of bytes, at least %1").arg(MinMessageSize));
     settings.UpdateFolder = p.value(updateDir);
     if (!settings.UpdateFolder.isEmpty() && !QFileInfo(settings.UpdateFolder).isDir())
         throw Exception(QStringLiteral("The update folder \"%1\" does not exist").arg(settings.UpdateFolder));
@@ -201,19 +219,24 @@ QList<TCommand> Commands()
     static const QCommandLineOption seconds({QStringLiteral("seconds")},
                                             QStringLiteral("Seconds added to the server's clock (may be negative)."),
                                             QStringLiteral("number"));
-    static const QCommandLineOption listen({QStringLiteral("listen")},
-                                           QStringLiteral("Address and port (default 127.0.0.1:8211; port 0: any "
-                                                          "free port, printed on standard output)."),
-                                           QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8211"));
+    static const QString defaultAddress =
+        QStringLiteral("%1:%2").arg(QLatin1String(DefaultServerHost)).arg(DefaultServerPort);
+    static const QCommandLineOption listen(
+        {QStringLiteral("listen")},
+        QStringLiteral("Address and port (default %1; port 0: any free port, printed on standard output).")
+            .arg(defaultAddress),
+        QStringLiteral("host:port"), defaultAddress);
     static const QCommandLineOption updateDir({QStringLiteral("update-dir")},
                                               QStringLiteral("The folder whose files the update service offers."),
                                               QStringLiteral("folder"));
     static const QCommandLineOption maxMessage({QStringLiteral("max-message")},
                                                QStringLiteral("The largest message taken or sent, in bytes "
-                                                              "(default 67108864)."),
+                                                              "(default %1).")
+                                                   .arg(DefaultMaxMessageSize),
                                                QStringLiteral("bytes"), QString::number(DefaultMaxMessageSize));
-    static const QCommandLineOption threads({QStringLiteral("threads")}, QStringLiteral("Worker threads (default 32)."),
-                                            QStringLiteral("n"), QStringLiteral("32"));
+    static const QCommandLineOption threads({QStringLiteral("threads")},
+                                            QStringLiteral("Worker threads (default %1).").arg(DefaultServerThreads),
+                                            QStringLiteral("n"), QString::number(DefaultServerThreads));
     const auto storeOnly = [](QCommandLineParser& p) { p.addOption(StoreOption); };
     return {
         {"init-store", "Create a store (an existing one is kept).", storeOnly,
@@ -259,9 +282,7 @@ QList<TCommand> Commands()
                  const StdUserInfo& i = u.Info;
                  Out() << u.Card << '\t' << u.Name << '\t' << i.UserID << '\t' << i.DepID << '\t' << i.DepName << '\t'
                        << i.Jobs << "\tSysAdmin=" << int(i.SysAdmin) << " IsAdmin=" << int(i.IsAdmin)
-                       << " IsDepAdmin=" << int(i.IsDepAdmin) << "\tSafe=" << i.Safe << ",CAM=" << i.CAM
-                       << ",CBM=" << i.CBM << ",CDM=" << i.CDM << ",CEM=" << i.CEM << ",SafeIB=" << i.SafeIB
-                       << ",SafeMap=" << i.SafeMap << ",SafeGV=" << i.SafeGV << ",SafeFC=" << i.SafeFC << '\n';
+                       << " IsDepAdmin=" << int(i.IsDepAdmin) << '\t' << RightValues(i) << '\n';
              }
              Out().flush();
              return 0;
@@ -328,8 +349,12 @@ QString Overview(const QList<TCommand>& commands)
     QString text = QStringLiteral("Usage: velmora-server <command> [options]\n"
                                   "The reference server of the Velmora launcher and its admin commands.\n\n"
                                   "Commands:\n");
+    // The names' column fits the longest name, with two blanks after it.
+    qsizetype width = 0;
     for (const TCommand& c : commands)
-        text += QStringLiteral("  %1%2\n").arg(QLatin1String(c.Name), -14).arg(QLatin1String(c.Summary));
+        width = std::max(width, qsizetype(qstrlen(c.Name)));
+    for (const TCommand& c : commands)
+        text += QStringLiteral("  %1%2\n").arg(QLatin1String(c.Name), -int(width + 2)).arg(QLatin1String(c.Summary));
     text += QStringLiteral("\n\"velmora-server <command> --help\" shows a command's options.\n");
     return text;
 }

@@ -5,11 +5,16 @@
 
 class TRODispatcher;
 
+// What the server takes when told nothing else.
+inline constexpr char DefaultServerHost[] = "127.0.0.1";
+inline constexpr int DefaultServerPort = 8211;
+inline constexpr int DefaultServerThreads = 32;
+
 struct THttpServerSettings
 {
-    QString Host = QStringLiteral("127.0.0.1");
-    int Port = 8211; // 0: any free port
-    int Threads = 32;
+    QString Host = QString::fromLatin1(DefaultServerHost);
+    int Port = DefaultServerPort; // 0: any free port
+    int Threads = DefaultServerThreads;
     QString UpdateFolder; // also offered by plain GET under /files/
     qint64 MaxMessageSize = 0;
 };

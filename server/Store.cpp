@@ -111,9 +111,8 @@ TStoredUser UserFromRow(const TStatement& s, int first = 0)
     i.SysAdmin = s.Int(first + 6) != 0;
     i.IsAdmin = s.Int(first + 7) != 0;
     i.IsDepAdmin = s.Int(first + 8) != 0;
-    qint32* rights[] = {&i.Safe, &i.CAM, &i.CBM, &i.CDM, &i.CEM, &i.SafeIB, &i.SafeMap, &i.SafeGV, &i.SafeFC};
-    for (int r = 0; r < 9; ++r)
-        *rights[r] = qint32(s.Int(first + 9 + r));
+    for (size_t r = 0; r < StdUserRights.size(); ++r)
+        i.*StdUserRights[r].Field = qint32(s.Int(first + 9 + int(r)));
     i.UserName = u.Name;
     return u;
 }
@@ -123,9 +122,8 @@ void BindUser(TStatement& s, const TStoredUser& u)
     const StdUserInfo& i = u.Info;
     s.Bind(1, u.Card).Bind(2, u.Name).Bind(3, i.UserID).Bind(4, i.DepID).Bind(5, i.DepName).Bind(6, i.Jobs);
     s.Bind(7, qint64(i.SysAdmin)).Bind(8, qint64(i.IsAdmin)).Bind(9, qint64(i.IsDepAdmin));
-    const qint32 rights[] = {i.Safe, i.CAM, i.CBM, i.CDM, i.CEM, i.SafeIB, i.SafeMap, i.SafeGV, i.SafeFC};
-    for (int r = 0; r < 9; ++r)
-        s.Bind(10 + r, qint64(rights[r]));
+    for (size_t r = 0; r < StdUserRights.size(); ++r)
+        s.Bind(10 + int(r), qint64(i.*StdUserRights[r].Field));
 }
 
 QString NowText()

@@ -12,13 +12,18 @@ enum class TROAccessType
     Direct
 };
 
+// What every channel sends as its user agent, and its time-outs unless set.
+inline constexpr char DefaultChannelUserAgent[] = "RemObjects SDK";
+inline constexpr int DefaultChannelSendTimeoutMs = 600000;    // connecting and sending the request
+inline constexpr int DefaultChannelReceiveTimeoutMs = 600000; // waiting for and reading the answer
+
 // Time-outs and the rest of one HTTP exchange, as the channel hands them to its backend.
 struct TROHttpSettings
 {
     QString TargetURL;
-    QString UserAgent = QStringLiteral("RemObjects SDK");
-    int SendTimeout = 600000;    // ms: connecting and sending the request
-    int ReceiveTimeout = 600000; // ms: waiting for and reading the answer
+    QString UserAgent = QString::fromLatin1(DefaultChannelUserAgent);
+    int SendTimeout = DefaultChannelSendTimeoutMs;
+    int ReceiveTimeout = DefaultChannelReceiveTimeoutMs;
     TROAccessType AccessType = TROAccessType::Environment;
     bool TrustInvalidCA = false; // false: on https the certificate and host name are checked
 };

@@ -235,7 +235,7 @@ void TestMainForm::windowAtStart()
     QCOMPARE(form->font().family(), QStringLiteral("細明體"));
     QCOMPARE(form->font().pixelSize(), 16);
     QCOMPARE(form->LoginChannel.TargetURL(), LoginEndpoint(FServer->BaseUrl()));
-    QCOMPARE(form->LoginChannel.UserAgent(), QStringLiteral("RemObjects SDK"));
+    QCOMPARE(form->LoginChannel.UserAgent(), QLatin1String(DefaultChannelUserAgent));
     QCOMPARE(FWatchOwner, form.get());
     QVERIFY(FWatch && FWatch->parent() == form.get());
     QCOMPARE(FWatchUrl, LoginEndpoint(FServer->BaseUrl()));

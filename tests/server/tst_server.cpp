@@ -374,6 +374,8 @@ void TestServer::adminCommands_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output"); // on standard output or error
     QTest::newRow("overview") << QStringList{"--help"} << 0 << "notes-set";
+    QTest::newRow("overview: the longest name stands apart")
+        << QStringList{"--help"} << 0 << "  clock-offset-set  Shift";
     QTest::newRow("command help") << QStringList{"user-add", "--help"} << 0 << "--rights <list>";
     QTest::newRow("unknown command") << QStringList{"drop-all"} << 2 << "Unknown command \"drop-all\"";
     QTest::newRow("bad right") << QStringList{"user-add", "--card", "Q", "--rights", "Boss=1"} << 2 << "\"Boss=1\"";
