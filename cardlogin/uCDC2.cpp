@@ -2,6 +2,7 @@
 
 #include "cardlogin/CardLoginLog.h"
 #include "cardlogin/MessageBox.h"
+#include "cardlogin/subject/CardSubject.h"
 #include "platform/rtl/AnsiText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
@@ -13,112 +14,6 @@ namespace {
 const QString CardLibraryFile = QStringLiteral("HiSecure.dll");
 constexpr const char* Pkcs11ModuleFile = "HiCOSPKCS11.dll";
 constexpr int TextBufferSize = 256;
-
-struct TSubjectType
-{
-    const char* Oid;
-    int32_t CardType;
-};
-
-// Compared as exact text, in this order; the first match wins.
-constexpr TSubjectType SubjectTypes[] = {
-    {"2.16.886.1.100.3.1.1", 1},      {"2.16.886.1.100.3.2.2.1.1", 2},  {"2.16.886.1.100.3.2.3.3.1", 3},
-    {"2.16.886.1.100.3.2.3.1", 4},    {"2.16.886.1.100.3.2.1.1", 10},   {"2.16.886.1.100.3.2.1.2", 11},
-    {"2.16.886.1.100.3.2.2.2.1", 20}, {"2.16.886.1.100.3.2.2.2.2", 21}, {"2.16.886.1.100.3.2.11", 22},
-    {"2.16.886.1.100.3.2.49", 23},    {"2.16.886.1.100.3.2.3.4", 24},
-};
-
-int32_t CardTypeOf(const QString& oid)
-{
-    for (const TSubjectType& type : SubjectTypes) {
-        if (oid == QLatin1String(type.Oid))
-            return type.CardType;
-    }
-    return 0;
-}
-
-bool IsBlank(QChar c, char16_t from)
-{
-    return c.unicode() >= from && c.unicode() <= 0x20;
-}
-
-// Leading and trailing characters up to U+0020 (zero bytes included) removed.
-QString TrimText(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin], 0))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1], 0))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-// The subject's items: comma-separated, blanks around them skipped, an item in
-// double quotes may hold commas and blanks (a doubled quote stands for one);
-// an unquoted item also ends at a blank. The text ends at its first zero.
-QStringList SplitSubject(const QString& subject)
-{
-    const QString text = subject.left(subject.indexOf(QChar(0)) < 0 ? subject.size() : subject.indexOf(QChar(0)));
-    const qsizetype n = text.size();
-    QStringList items;
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < n && IsBlank(text[i], 1))
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString item;
-        if (text[i] == u'"') {
-            for (++i; i < n; ++i) {
-                if (text[i] != u'"') {
-                    item += text[i];
-                } else if (i + 1 < n && text[i + 1] == u'"') {
-                    item += u'"';
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && text[i].unicode() > 0x20 && text[i] != u',')
-                ++i;
-            item = text.mid(start, i - start);
-        }
-        items << item;
-        skipBlanks();
-        if (i < n && text[i] == u',') {
-            if (i + 1 == n)
-                items << QString();
-            ++i;
-            skipBlanks();
-        }
-    }
-    return items;
-}
-
-// Characters from U+20000 up (the planes the workstation fonts lack) become "?".
-QString ReplaceHighPlanes(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            if (QChar::surrogateToUcs4(text[i], text[i + 1]) >= 0x20000) {
-                result += u'?';
-            } else {
-                result += text[i];
-                result += text[i + 1];
-            }
-            ++i;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
 
 } // namespace
 
@@ -330,7 +225,7 @@ QString TCDCLogin::ReadText(decltype(&::GetSubjectTypeOID) reader)
     if (reader(sig_cert, buffer.data(), &length) != 0)
         LibraryError();
     // The whole buffer counts, whatever length came back.
-    return TrimText(FromAnsi(QByteArray(buffer.data(), TextBufferSize)));
+    return TrimCardText(FromAnsi(QByteArray(buffer.data(), TextBufferSize)));
 }
 
 TDateTime TCDCLogin::ReadTime(decltype(&::GetNotBefore) reader)
@@ -369,21 +264,7 @@ bool TCDCLogin::ReadSignatureCert()
     length = TextBufferSize;
     if (_GetSubjectDN(sig_cert, HS_DN_UTF8, subject.data(), &length) != 0)
         LibraryError();
-    for (const QString& item : SplitSubject(TrimText(QString::fromUtf8(subject.data(), TextBufferSize)))) {
-        if (item.isEmpty() || item == u"C=TW" || item.left(13) == u"serialNumber=")
-            continue;
-        const qsizetype equals = item.indexOf(u'=');
-        if (equals >= 0)
-            FCardName += item.mid(equals + 1);
-    }
-    FCardName = ReplaceHighPlanes(FCardName);
-    FixCardName();
+    FCardName =
+        CardDisplayName(FCardName + SubjectValues(TrimCardText(QString::fromUtf8(subject.data(), TextBufferSize))));
     return result;
-}
-
-void TCDCLogin::FixCardName()
-{
-    if (FCardName.size() > 8 && FCardName.contains(u'#') && FCardName.contains(u'<') && FCardName.contains(u'>')) {
-        FCardName = FCardName.left(FCardName.indexOf(u'#')) + u'?' + FCardName.mid(FCardName.indexOf(u'>') + 1, 255);
-    }
 }

@@ -88,7 +88,6 @@ public:
 private:
     void OpenCard();
     bool ReadSignatureCert();
-    void FixCardName();
     void CloseCard();
     void ReleaseCard() noexcept;
     QString ReadText(decltype(&::GetSubjectTypeOID) reader);

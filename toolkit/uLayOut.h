@@ -142,6 +142,7 @@ public:
     void SetCaption(const QString& value);
     QString Caption() const { return TdxLayoutGroup::Caption(); }
     void Pack() override {}
+    bool Dissolvable() const override { return false; }
 
     bool IsLargeLayout() const;
     int EditHeight() const;

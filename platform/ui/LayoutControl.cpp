@@ -341,17 +341,25 @@ void TdxLayoutGroup::Relayout()
     FFrame->Refresh();
 }
 
+bool TdxLayoutGroup::Dissolvable() const
+{
+    return !IsRoot() && Parent() && Caption().isEmpty() && FItems.size() <= 1;
+}
+
 void TdxLayoutGroup::Pack()
 {
-    for (TdxCustomLayoutItem* child : QList<TdxCustomLayoutItem*>(FItems))
+    for (TdxCustomLayoutItem* child : QList<TdxCustomLayoutItem*>(FItems)) {
         child->Pack();
-    if (IsRoot() || !Parent() || !Caption().isEmpty() || FItems.size() > 1)
-        return;
-    TdxLayoutGroup* parent = Parent();
-    int at = Index();
-    for (TdxCustomLayoutItem* child : QList<TdxCustomLayoutItem*>(FItems))
-        child->SetParent(parent, at++);
-    delete this;
+        // A group that adds nothing hands its item to this one, in its place,
+        // and is freed here, by the group that owns it.
+        auto* group = dynamic_cast<TdxLayoutGroup*>(child);
+        if (!group || !group->Dissolvable())
+            continue;
+        int at = group->Index();
+        for (TdxCustomLayoutItem* grandchild : QList<TdxCustomLayoutItem*>(group->FItems))
+            grandchild->SetParent(this, at++);
+        delete group;
+    }
 }
 
 // ---- TdxLayoutItem ----

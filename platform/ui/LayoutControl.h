@@ -111,9 +111,12 @@ public:
         return item;
     }
 
-    // Packs the children, then dissolves this group into its parent when it
-    // adds nothing: no caption, not the root, and at most one child.
+    // Packs the children, then dissolves each child group that adds nothing
+    // (see Dissolvable) into this one.
     void Pack() override;
+    // No caption, not the root, and at most one child: packing replaces the
+    // group by its child.
+    virtual bool Dissolvable() const;
     void Changed() override;
 
 private:
