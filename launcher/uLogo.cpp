@@ -313,7 +313,7 @@ void TLogo::RaiseEvent(const std::function<void()>& event)
 
 void TLogo::SubSystemDown(int index)
 {
-    if (FEventRunning)
+    if (FEventRunning || FInputHeld)
         return;
     const std::array<TPictureControl*, 4> controls{i01, i02, i03, i04};
     const std::array<std::function<void()>*, 4> events{&OnButton1Click, &OnButton2Click, &OnButton3Click,
@@ -330,7 +330,7 @@ void TLogo::SubSystemDown(int index)
 // event fails, so the button never stays pressed after an error.
 void TLogo::LoginDown()
 {
-    if (FEventRunning)
+    if (FEventRunning || FInputHeld)
         return;
     const auto restore = qScopeGuard([this] { ShowLoginPicture(false); });
     ShowLoginPicture(true);

@@ -55,6 +55,11 @@ public:
     std::function<void()> OnButton3Click;
     std::function<void()> OnButton4Click;
 
+    // While held (a started client coming up), presses are not acted on
+    // either; the window keeps drawing.
+    void SetInputHeld(bool held) { FInputHeld = held; }
+    bool InputHeld() const { return FInputHeld; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -97,6 +102,7 @@ private:
     int fLineCount = 0;
     bool FIsLogined = false;
     bool FEventRunning = false;
+    bool FInputHeld = false;
     QString FNotes;
     // The notices wrapped at 71 characters, split into lines.
     QStringList FNoteLines;

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QThread>
 #include <exception>
 #include <initializer_list>
 #include <utility>
@@ -18,6 +17,9 @@
 namespace {
 
 TMainForm* TheMainForm = nullptr;
+
+// How long a started client has to come up before the window minimises.
+constexpr int ClientStartPauseMs = 500;
 
 // Rights are added as the 32-bit machine adds them: an overflow wraps around
 // (a large positive pair can sum to a negative and close the button).
@@ -198,6 +200,11 @@ void TMainForm::RunClient(const QString& file)
     if (!ShellRun(file, GUIDToString(LoginMessage.ClientID())))
         return;
     // The client gets a moment to come up before the launcher steps aside.
-    QThread::msleep(500);
-    showMinimized();
+    // The window keeps drawing meanwhile, but takes no presses: they would
+    // act on a screen that is about to go.
+    Logo->SetInputHeld(true);
+    QTimer::singleShot(ClientStartPauseMs, this, [this] {
+        showMinimized();
+        Logo->SetInputHeld(false);
+    });
 }

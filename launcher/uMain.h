@@ -50,8 +50,9 @@ public:
     // of the login are passed on.
     void DoLogin();
     void DoLogOut();
-    // Updates the client, starts it with the session identifier and minimises
-    // the window. An update error is passed on and nothing starts.
+    // Updates the client, starts it with the session identifier and, half a
+    // second later, minimises the window; the screen takes no presses in
+    // between. An update error is passed on and nothing starts.
     void RunClient(const QString& file);
 
     // The launcher screen, for reading its state.

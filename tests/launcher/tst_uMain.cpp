@@ -85,6 +85,7 @@ private slots:
     void screenEventErrorsReachReport();
     void inputWhileScreenEventRuns_data();
     void inputWhileScreenEventRuns();
+    void inputWhileClientComesUp();
     void logOut_data();
     void logOut();
     void closingLogsOut();
@@ -452,7 +453,12 @@ void TestMainForm::runClient()
         }
     }
     QCOMPARE(FUpdates, QStringList{FServer->BaseUrl() + u' ' + SafeClient});
-    QCOMPARE(form->isMinimized(), started);
+    // A started client has half a second before the window steps aside.
+    QVERIFY(!form->isMinimized());
+    QCOMPARE(form->Screen().InputHeld(), started);
+    if (started)
+        QTRY_VERIFY(form->isMinimized());
+    QVERIFY(!form->Screen().InputHeld());
     if (started)
         QTRY_COMPARE_WITH_TIMEOUT(ClientArguments(), QStringList{GUIDToString(form->LoginMessage.ClientID())}, 10000);
     else
@@ -492,7 +498,10 @@ void TestMainForm::runClientWithRealUpdate()
         raised = true;
     }
     QCOMPARE(raised, !serverUp);
-    QCOMPARE(form->isMinimized(), serverUp);
+    if (serverUp)
+        QTRY_VERIFY(form->isMinimized());
+    else
+        QVERIFY(!form->isMinimized());
     if (serverUp)
         QTRY_COMPARE_WITH_TIMEOUT(ClientArguments(), QStringList{GUIDToString(form->LoginMessage.ClientID())}, 10000);
     else
@@ -618,6 +627,40 @@ void TestMainForm::inputWhileScreenEventRuns()
         QCOMPARE(FUpdates, QStringList{FServer->BaseUrl() + u' ' + SafeClient});
         QTRY_COMPARE_WITH_TIMEOUT(ClientArguments(), QStringList{session}, 10000);
     }
+    QVERIFY(FReports.isEmpty());
+}
+
+// The half second a started client gets before the window minimises does not
+// block the window, and a press that comes then is not acted on. (A blocking
+// wait would hold it in the queue and act on it once the wait ended: here, a
+// log-out.) The press comes from a timer started before the client, whose turn
+// falls inside the wait whatever the start takes.
+void TestMainForm::inputWhileClientComesUp()
+{
+    QVERIFY(AddUser(QStringLiteral("Safe=1")));
+    QVERIFY(QFile::copy(QStringLiteral(VELMORA_CLIENT_RECORD), ClientFolderFile(SafeClient)));
+    bool pressedDuringWait = false;
+    TMainFormParts parts = Parts();
+    parts.UpdateFromServer = [&](const QString& base, const QString& file) {
+        FUpdates << base + u' ' + file;
+        QTimer::singleShot(100, MainForm(), [&] {
+            pressedDuringWait = !MainForm()->isMinimized();
+            QTest::mousePress(MainForm()->Screen().i05, Qt::LeftButton);
+        });
+    };
+    auto form = NewForm(std::move(parts));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    LogIn(*form);
+    const QString session = GUIDToString(form->LoginMessage.ClientID());
+
+    QTest::mousePress(form->Screen().i01, Qt::LeftButton);
+    QTRY_VERIFY(form->isMinimized());
+    QVERIFY(pressedDuringWait);
+    QVERIFY(form->Screen().IsLogined());
+    QCOMPARE(ServerSessions(), QStringList{session});
+    QTRY_COMPARE_WITH_TIMEOUT(ClientArguments(), QStringList{session}, 10000);
+    QCOMPARE(FUpdates, QStringList{FServer->BaseUrl() + u' ' + SafeClient});
     QVERIFY(FReports.isEmpty());
 }
 
