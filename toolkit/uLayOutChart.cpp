@@ -21,22 +21,12 @@ TevGridDBChartView::TevGridDBChartView(QWidget* parent) : TcxGridDBChartView(par
 
 TevPrintAction* TevGridDBChartView::NewPrintAction(int aDMPaper, TevPrintStyles aStyles)
 {
-    auto* action = new TevPrintAction(this);
-    action->PaperSize = aDMPaper;
-    action->PrintStyles = aStyles;
-    action->SetCaption(QStringLiteral("印表預覽"));
-    action->OnExecute = [this](QObject* sender) { PrintExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewPrintAction(this, aDMPaper, aStyles);
 }
 
 TevAction* TevGridDBChartView::NewSaveXlsAction()
 {
-    auto* action = new TevAction(this);
-    action->SetCaption(QStringLiteral("存檔(xls)"));
-    action->OnExecute = [this](QObject* sender) { SaveXlsExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewSaveXlsAction(this);
 }
 
 QString TevGridDBChartView::PrintFilterLine() const

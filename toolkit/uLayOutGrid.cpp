@@ -4,6 +4,7 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/Repository.h"
 #include "toolkit/uLayOutDBEditors.h"
+#include "toolkit/uLayOutPrint.h"
 #include "toolkit/uLayOutShared.h"
 
 #include <QFileDialog>
@@ -310,36 +311,12 @@ void TevBaseGridView::FitMemoColumns(QObject*)
 
 TevPrintAction* TevBaseGridView::NewPrintAction(int aDMPaper, TevPrintStyles aStyles)
 {
-    auto* action = new TevPrintAction(this);
-    action->PaperSize = aDMPaper;
-    action->PrintStyles = aStyles;
-    action->SetCaption(QStringLiteral("印表預覽"));
-    const QPointer<TevBaseGridView> view(this);
-    action->OnExecute = [view](QObject* sender) {
-        if (view)
-            view->PrintExecute(sender);
-    };
-    action->OnUpdate = [view](QObject* sender) {
-        if (view)
-            view->ActionUpdate(sender);
-    };
-    return action;
+    return NewViewPrintAction(this, aDMPaper, aStyles);
 }
 
 TevAction* TevBaseGridView::NewSaveXlsAction()
 {
-    auto* action = new TevAction(this);
-    action->SetCaption(QStringLiteral("存檔(xls)"));
-    const QPointer<TevBaseGridView> view(this);
-    action->OnExecute = [view](QObject* sender) {
-        if (view)
-            view->SaveXlsExecute(sender);
-    };
-    action->OnUpdate = [view](QObject* sender) {
-        if (view)
-            view->ActionUpdate(sender);
-    };
-    return action;
+    return NewViewSaveXlsAction(this);
 }
 
 TevButton* TevBaseGridView::NewSaveXlsButton(TevLayoutGroup* aGroup)
