@@ -1,6 +1,7 @@
 #include "toolkit/uLayOutPrint.h"
 
 #include "platform/dataviews/ViewPrintout.h"
+#include "platform/ui/GridPrint.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +11,14 @@ void TevPrintJob::PrintTo(QPrinter& printer) const
 {
     SetPrinterPaper(printer, PaperSize, Has(PrintStyles, psLandScape));
     Paint(printer);
+}
+
+void TevPrintJob::PrintToPdf(const QString& path) const
+{
+    PrintPdfFile(path, [this](QPrinter& printer) {
+        PrintTo(printer);
+        return 0; // a job's painting does not count its pages
+    });
 }
 
 void TevPrintJob::Preview() const
