@@ -171,7 +171,8 @@ QList<TGalleryPage> GalleryPages()
             {QStringLiteral("lists"), Lists},
             {QStringLiteral("choices"), Choices},
             {QStringLiteral("structure"), Structure},
-            GalleryDataPage()};
+            GalleryDataPage(),
+            GalleryGridPage()};
 }
 
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page)
@@ -189,7 +190,7 @@ std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page)
         panel->setMinimumSize(lc->minimumSizeHint().expandedTo(QSize(420, 300)));
         box->addWidget(panel, 1);
     }
-    window->resize(window->sizeHint().expandedTo(QSize(1000, 500)));
+    window->resize(window->sizeHint().expandedTo(page.MinimumSize));
     return window;
 }
 
