@@ -7,7 +7,6 @@
 #include "toolkit/uLayOutPrint.h"
 #include "toolkit/uLayOutShared.h"
 
-#include <QFileDialog>
 #include <QPrinter>
 
 const void* evGridStyleSheet = nullptr;
@@ -97,13 +96,9 @@ TcxGridPopupMenu* TevGrid::NewPopupMenu()
 
 void TevGrid::SaveXls()
 {
-    QFileDialog dialog(window());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
-    dialog.setNameFilter(QStringLiteral("xls files (*.xls)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    ExportGridToExcel(dialog.selectedFiles().constFirst(), this, true, true, evXlsNativeFormat, QStringLiteral("xls"));
+    const QString path = AskXlsFileName();
+    if (!path.isEmpty())
+        ExportGridToExcel(path, this, true, true, evXlsNativeFormat, QStringLiteral("xls"));
 }
 
 // ---- TevBaseGridView ----

@@ -1,10 +1,10 @@
 #include "toolkit/uLayOutPrint.h"
 
 #include "platform/dataviews/ViewPrintout.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrint.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPrinter>
 
 void TevPrintJob::PrintTo(QPrinter& printer) const
@@ -30,9 +30,7 @@ void TevPrintJob::Preview() const
 
 QString WithXlsExtension(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    const QString base = info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - info.suffix().size() - 1);
-    return base + QStringLiteral(".xls");
+    return ChangeFileExt(fileName, QStringLiteral("xls"));
 }
 
 QString AskXlsFileName()
