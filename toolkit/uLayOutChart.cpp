@@ -1,12 +1,20 @@
 #include "platform/dataviews/ViewPrintout.h"
-#include "platform/xls/XlsWorkbook.h"
 #include "toolkit/uLayOutViews.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 
-TevGridDBChartView::TevGridDBChartView(QWidget* parent) : TcxGridDBChartView(parent)
+TevGridDBChartView* TevGrid::NewDBChartView(TDataSource* ds)
+{
+    TcxGridLevel* level = Levels().Add();
+    auto* view = new TevGridDBChartView(level);
+    view->SetDataSource(ds);
+    level->SetGridView(view);
+    return view;
+}
+
+TevGridDBChartView::TevGridDBChartView(QObject* owner) : TcxGridDBChartView(owner)
 {
     DiagramBar.Values.CaptionPosition = cdvcpOutsideEnd;
     DiagramColumn.Values.CaptionPosition = cdvcpOutsideEnd;
@@ -21,22 +29,12 @@ TevGridDBChartView::TevGridDBChartView(QWidget* parent) : TcxGridDBChartView(par
 
 TevPrintAction* TevGridDBChartView::NewPrintAction(int aDMPaper, TevPrintStyles aStyles)
 {
-    auto* action = new TevPrintAction(this);
-    action->PaperSize = aDMPaper;
-    action->PrintStyles = aStyles;
-    action->SetCaption(QStringLiteral("印表預覽"));
-    action->OnExecute = [this](QObject* sender) { PrintExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewPrintAction(this, aDMPaper, aStyles);
 }
 
 TevAction* TevGridDBChartView::NewSaveXlsAction()
 {
-    auto* action = new TevAction(this);
-    action->SetCaption(QStringLiteral("存檔(xls)"));
-    action->OnExecute = [this](QObject* sender) { SaveXlsExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewSaveXlsAction(this);
 }
 
 QString TevGridDBChartView::PrintFilterLine() const
@@ -50,13 +48,13 @@ TevPrintJob TevGridDBChartView::PrintJob(int aDMPaper, TevPrintStyles aStyles)
     const bool fit = Has(aStyles, psFit);
     // The chart drawn once into a picture at its screen size; the printer
     // scales that picture.
-    const QSize size = this->size().expandedTo(QSize(640, 400));
+    const QSize size = ChartSite()->size().expandedTo(QSize(640, 400));
     QImage image(size * 2, QImage::Format_ARGB32);
     image.fill(Qt::white);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        chart()->scene()->render(&p, QRectF(QPointF(), QSizeF(size * 2)), chart()->sceneBoundingRect());
+        Chart()->scene()->render(&p, QRectF(QPointF(), QSizeF(size * 2)), Chart()->sceneBoundingRect());
     }
     return {aDMPaper, aStyles, [image, filter, fit](QPrinter& printer) {
                 QPainter p(&printer);
@@ -85,31 +83,8 @@ void TevGridDBChartView::PrintExecute(QObject* Sender)
 
 void TevGridDBChartView::SaveXlsExecute(QObject*)
 {
-    const QString path = AskXlsFileName();
-    if (path.isEmpty())
-        return;
-    // The chart's data as a sheet: a category column and a column a series.
-    TXlsWorkbook book;
-    TXlsSheet& sheet = book.AddSheet(QStringLiteral("Sheet1"));
-    const TDataSet* ds = OpenDataSet(DataSource());
-    const TField* category = ds ? ds->FindField(CategoriesBinding.FieldName) : nullptr;
-    sheet.WriteString(0, 0, category ? category->DisplayLabel() : QString(), TXlsStyle::Bold);
-    QList<const TField*> fields;
-    for (int s = 0; s < SeriesCount(); ++s)
-        if (const TField* f = ds ? ds->FindField(Series(s)->DataBinding.FieldName) : nullptr) {
-            sheet.WriteString(0, int(fields.size()) + 1, f->DisplayLabel(), TXlsStyle::Bold);
-            fields << f;
-        }
-    for (int r = 0; ds && r < ds->RecordCount(); ++r) {
-        if (category)
-            sheet.WriteString(r + 1, 0, category->TextOf(ds->RecordRaw(r, category), true));
-        for (int i = 0; i < fields.size(); ++i) {
-            const QVariant v = fields[i]->ValueOf(ds->RecordRaw(r, fields[i]));
-            if (!v.isNull())
-                sheet.WriteNumber(r + 1, i + 1, v.toDouble());
-        }
-    }
-    book.SaveToFile(path);
+    if (auto* grid = qobject_cast<TevGrid*>(Control()))
+        grid->SaveXls();
 }
 
 void TevGridDBChartView::ActionUpdate(QObject* Sender)

@@ -4,9 +4,9 @@
 #include "platform/ui/GridExport.h"
 #include "platform/ui/Repository.h"
 #include "toolkit/uLayOutDBEditors.h"
+#include "toolkit/uLayOutPrint.h"
 #include "toolkit/uLayOutShared.h"
 
-#include <QFileDialog>
 #include <QPrinter>
 
 const void* evGridStyleSheet = nullptr;
@@ -96,13 +96,9 @@ TcxGridPopupMenu* TevGrid::NewPopupMenu()
 
 void TevGrid::SaveXls()
 {
-    QFileDialog dialog(window());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
-    dialog.setNameFilter(QStringLiteral("xls files (*.xls)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    ExportGridToExcel(dialog.selectedFiles().constFirst(), this, true, true, evXlsNativeFormat, QStringLiteral("xls"));
+    const QString path = AskXlsFileName();
+    if (!path.isEmpty())
+        ExportGridToExcel(path, this, true, true, evXlsNativeFormat, QStringLiteral("xls"));
 }
 
 // ---- TevBaseGridView ----
@@ -310,36 +306,12 @@ void TevBaseGridView::FitMemoColumns(QObject*)
 
 TevPrintAction* TevBaseGridView::NewPrintAction(int aDMPaper, TevPrintStyles aStyles)
 {
-    auto* action = new TevPrintAction(this);
-    action->PaperSize = aDMPaper;
-    action->PrintStyles = aStyles;
-    action->SetCaption(QStringLiteral("印表預覽"));
-    const QPointer<TevBaseGridView> view(this);
-    action->OnExecute = [view](QObject* sender) {
-        if (view)
-            view->PrintExecute(sender);
-    };
-    action->OnUpdate = [view](QObject* sender) {
-        if (view)
-            view->ActionUpdate(sender);
-    };
-    return action;
+    return NewViewPrintAction(this, aDMPaper, aStyles);
 }
 
 TevAction* TevBaseGridView::NewSaveXlsAction()
 {
-    auto* action = new TevAction(this);
-    action->SetCaption(QStringLiteral("存檔(xls)"));
-    const QPointer<TevBaseGridView> view(this);
-    action->OnExecute = [view](QObject* sender) {
-        if (view)
-            view->SaveXlsExecute(sender);
-    };
-    action->OnUpdate = [view](QObject* sender) {
-        if (view)
-            view->ActionUpdate(sender);
-    };
-    return action;
+    return NewViewSaveXlsAction(this);
 }
 
 TevButton* TevBaseGridView::NewSaveXlsButton(TevLayoutGroup* aGroup)

@@ -23,6 +23,7 @@ class TevRecordGridView;
 class TevSelectGridView;
 class TevMultiSelectGridView;
 class TBookmarkList;
+class TevGridDBChartView;
 
 // A table-view style sheet that every new view takes; none by default.
 extern const void* evGridStyleSheet;
@@ -78,8 +79,11 @@ public:
     TevSelectGridView* NewSelectView(TDataSource* ds);
     TevMultiSelectGridView* NewMultiSelectView(TDataSource* ds);
     TcxGridChartView* NewChartView();
+    // A data-bound chart on a new level, its value captions set (uLayOutViews.h).
+    TevGridDBChartView* NewDBChartView(TDataSource* ds);
     TcxGridPopupMenu* NewPopupMenu();
-    // Asks for a file name and writes the grid there as an xls workbook.
+    // Asks for a file name (the save dialog of the views' xls actions) and
+    // writes the grid's active view there as an xls workbook.
     void SaveXls();
 
 private:

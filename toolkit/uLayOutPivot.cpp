@@ -3,23 +3,6 @@
 
 #include <QPrinter>
 
-namespace {
-
-// The update guard: EndUpdate runs on every path.
-template <typename TView> class TUpdateGuard
-{
-public:
-    explicit TUpdateGuard(TView& view) : FView(view) { FView.BeginUpdate(); }
-    ~TUpdateGuard() { FView.EndUpdate(); }
-    TUpdateGuard(const TUpdateGuard&) = delete;
-    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
-
-private:
-    TView& FView;
-};
-
-} // namespace
-
 TcxDBPivotGridField* TevDBPivotGrid::AddField(const TField* aField, TcxPivotGridFieldArea aArea,
                                               TcxPivotGridSummaryType aType)
 {
@@ -44,22 +27,12 @@ void TevDBPivotGrid::ExpandAll()
 
 TevPrintAction* TevDBPivotGrid::NewPrintAction(int aDMPaper, TevPrintStyles aStyles)
 {
-    auto* action = new TevPrintAction(this);
-    action->PaperSize = aDMPaper;
-    action->PrintStyles = aStyles;
-    action->SetCaption(QStringLiteral("印表預覽"));
-    action->OnExecute = [this](QObject* sender) { PrintExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewPrintAction(this, aDMPaper, aStyles);
 }
 
 TevAction* TevDBPivotGrid::NewSaveXlsAction()
 {
-    auto* action = new TevAction(this);
-    action->SetCaption(QStringLiteral("存檔(xls)"));
-    action->OnExecute = [this](QObject* sender) { SaveXlsExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewSaveXlsAction(this);
 }
 
 TevPrintJob TevDBPivotGrid::PrintJob(int aDMPaper, TevPrintStyles aStyles)

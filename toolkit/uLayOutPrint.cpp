@@ -1,15 +1,24 @@
 #include "toolkit/uLayOutPrint.h"
 
 #include "platform/dataviews/ViewPrintout.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/GridPrint.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPrinter>
 
 void TevPrintJob::PrintTo(QPrinter& printer) const
 {
     SetPrinterPaper(printer, PaperSize, Has(PrintStyles, psLandScape));
     Paint(printer);
+}
+
+void TevPrintJob::PrintToPdf(const QString& path) const
+{
+    PrintPdfFile(path, [this](QPrinter& printer) {
+        PrintTo(printer);
+        return 0; // a job's painting does not count its pages
+    });
 }
 
 void TevPrintJob::Preview() const
@@ -21,9 +30,7 @@ void TevPrintJob::Preview() const
 
 QString WithXlsExtension(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    const QString base = info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - info.suffix().size() - 1);
-    return base + QStringLiteral(".xls");
+    return ChangeFileExt(fileName, QStringLiteral("xls"));
 }
 
 QString AskXlsFileName()

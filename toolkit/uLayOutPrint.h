@@ -5,6 +5,7 @@
 #include "toolkit/uLayOut.h"
 #include "toolkit/uLayOutGrid.h"
 
+#include <QPointer>
 #include <functional>
 
 class QPrinter;
@@ -14,6 +15,53 @@ class QWidget;
 inline bool Has(TevPrintStyles styles, TevPrintStyle style)
 {
     return styles.Contains(style);
+}
+
+// BeginUpdate now, EndUpdate on every path.
+template <typename TView> class TUpdateGuard
+{
+public:
+    explicit TUpdateGuard(TView& view) : FView(view) { FView.BeginUpdate(); }
+    ~TUpdateGuard() { FView.EndUpdate(); }
+    TUpdateGuard(const TUpdateGuard&) = delete;
+    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+
+private:
+    TView& FView;
+};
+
+// The print and save actions every view makes, owned by the view: execute
+// runs the view's handler, the idle update its ActionUpdate; both do nothing
+// once the view is gone (an action can outlive it in a caller's hands).
+template <class TView> void BindViewAction(TAction& action, TView* view, void (TView::*execute)(QObject*))
+{
+    const QPointer<TView> guard(view);
+    action.OnExecute = [guard, execute](QObject* sender) {
+        if (guard)
+            (guard.data()->*execute)(sender);
+    };
+    action.OnUpdate = [guard](QObject* sender) {
+        if (guard)
+            guard->ActionUpdate(sender);
+    };
+}
+
+template <class TView> TevPrintAction* NewViewPrintAction(TView* view, int aDMPaper, TevPrintStyles aStyles)
+{
+    auto* action = new TevPrintAction(view);
+    action->PaperSize = aDMPaper;
+    action->PrintStyles = aStyles;
+    action->SetCaption(QStringLiteral("印表預覽"));
+    BindViewAction(*action, view, &TView::PrintExecute);
+    return action;
+}
+
+template <class TView> TevAction* NewViewSaveXlsAction(TView* view)
+{
+    auto* action = new TevAction(view);
+    action->SetCaption(QStringLiteral("存檔(xls)"));
+    BindViewAction(*action, view, &TView::SaveXlsExecute);
+    return action;
 }
 
 // A print run of a view: the printer set up from paper and styles, then
@@ -27,6 +75,9 @@ struct TevPrintJob
 
     void Preview() const;
     void PrintTo(QPrinter& printer) const;
+    // Prints to a PDF file that appears only when complete; raises
+    // Exception naming the path when it cannot be written.
+    void PrintToPdf(const QString& path) const;
 };
 
 // The save dialog of the views' xls actions (no owner): default suffix xls,

@@ -27,12 +27,7 @@ TevDBTreeList::TevDBTreeList(QWidget* parent) : TcxDBTreeList(parent)
 
 void TevDBTreeList::LoadColumn()
 {
-    BeginUpdate();
-    struct TEnd
-    {
-        TcxDBTreeList& List;
-        ~TEnd() { List.EndUpdate(); }
-    } end{*this};
+    TUpdateGuard guard(*this);
     TcxTreeListBand* band = BandCount() > 0 ? Band(0) : CreateBand();
     const TDataSet* ds = DataSet();
     if (!ds)
@@ -49,30 +44,19 @@ void TevDBTreeList::LoadColumn()
 
 TevPrintAction* TevDBTreeList::NewPrintAction(int aDMPaper, TevPrintStyles aStyles)
 {
-    auto* action = new TevPrintAction(this);
-    action->PaperSize = aDMPaper;
-    action->PrintStyles = aStyles;
-    action->SetCaption(QStringLiteral("印表預覽"));
-    action->OnExecute = [this](QObject* sender) { PrintExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewPrintAction(this, aDMPaper, aStyles);
 }
 
 TevAction* TevDBTreeList::NewSaveXlsAction()
 {
-    auto* action = new TevAction(this);
-    action->SetCaption(QStringLiteral("存檔(xls)"));
-    action->OnExecute = [this](QObject* sender) { SaveXlsExecute(sender); };
-    action->OnUpdate = [this](QObject* sender) { ActionUpdate(sender); };
-    return action;
+    return NewViewSaveXlsAction(this);
 }
 
 TevPrintJob TevDBTreeList::PrintJob(int aDMPaper, TevPrintStyles aStyles)
 {
     if (Has(aStyles, psBestFit)) {
-        BeginUpdate();
+        TUpdateGuard guard(*this);
         ApplyBestFit();
-        EndUpdate();
     }
     const TPrintTable table = TreeListPrintTable(*this);
     const bool fit = Has(aStyles, psFit);

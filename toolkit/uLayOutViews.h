@@ -56,8 +56,9 @@ class TevGridDBChartView : public TcxGridDBChartView
     Q_OBJECT
 public:
     // The value captions where the toolkit wants them: outside the bar ends,
-    // at the line and area points, outside the pie with leader lines.
-    explicit TevGridDBChartView(QWidget* parent = nullptr);
+    // at the line and area points, outside the pie with leader lines. Made
+    // by TevGrid::NewDBChartView as a level's view, owned by the level.
+    explicit TevGridDBChartView(QObject* owner = nullptr);
 
     TevPrintAction* NewPrintAction(int aDMPaper, TevPrintStyles aStyles);
     TevAction* NewSaveXlsAction();

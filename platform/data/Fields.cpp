@@ -48,9 +48,13 @@ bool RawToDateTime(const QVariant& raw, TDateTime& out)
     case QMetaType::QDateTime:
         out = QDateTimeToDateTime(raw.toDateTime());
         return true;
-    case QMetaType::QDate:
-        out = QDateTimeToDateTime(raw.toDate().startOfDay());
+    case QMetaType::QDate: {
+        // A date is its day at midnight, with no time zone to consult (a
+        // local start of day looks the zone up for every value).
+        const QDate d = raw.toDate();
+        out = EncodeDate(d.year(), d.month(), d.day());
         return true;
+    }
     case QMetaType::QTime: {
         const QTime t = raw.toTime();
         out = EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
@@ -63,7 +67,7 @@ bool RawToDateTime(const QVariant& raw, TDateTime& out)
             const QDate d = QDate::fromString(text, Qt::ISODate);
             if (!d.isValid())
                 return false;
-            out = QDateTimeToDateTime(d.startOfDay());
+            out = EncodeDate(d.year(), d.month(), d.day());
             return true;
         }
         if (text.size() >= 19 && text.at(4) == u'-') {

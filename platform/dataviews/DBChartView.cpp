@@ -1,5 +1,7 @@
 #include "platform/dataviews/DBChartView.h"
 
+#include "platform/xls/XlsWorkbook.h"
+
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -35,11 +37,47 @@ bool IsHorizontal(TcxChartDiagramKind kind)
 
 } // namespace
 
-TcxGridDBChartView::TcxGridDBChartView(QWidget* parent) : QChartView(parent)
+TcxGridDBChartView::TcxGridDBChartView(QObject* owner) : TcxGridChartView(owner)
 {
-    setRenderHint(QPainter::Antialiasing);
     FLink.OnChange = [this] { Rebuild(); };
     Rebuild();
+}
+
+QWidget* TcxGridDBChartView::NewSite()
+{
+    auto* site = new QChartView;
+    site->setRenderHint(QPainter::Antialiasing);
+    return site;
+}
+
+QChartView* TcxGridDBChartView::ChartSite()
+{
+    return static_cast<QChartView*>(Site());
+}
+
+void TcxGridDBChartView::ExportToXls(const QString& path, bool, bool)
+{
+    TXlsWorkbook book;
+    TXlsSheet& sheet = book.AddSheet(QStringLiteral("Sheet1"));
+    const TDataSet* ds = OpenDataSet(DataSource());
+    const TField* category = ds ? ds->FindField(CategoriesBinding.FieldName) : nullptr;
+    sheet.WriteString(0, 0, category ? category->DisplayLabel() : QString(), TXlsStyle::Bold);
+    QList<const TField*> fields;
+    for (const TcxGridDBChartSeries* series : FSeries)
+        if (const TField* f = ds ? ds->FindField(series->DataBinding.FieldName) : nullptr) {
+            sheet.WriteString(0, int(fields.size()) + 1, f->DisplayLabel(), TXlsStyle::Bold);
+            fields << f;
+        }
+    for (int r = 0; ds && r < ds->RecordCount(); ++r) {
+        if (category)
+            sheet.WriteString(r + 1, 0, category->TextOf(ds->RecordRaw(r, category), true));
+        for (int i = 0; i < fields.size(); ++i) {
+            const QVariant v = fields[i]->ValueOf(ds->RecordRaw(r, fields[i]));
+            if (!v.isNull())
+                sheet.WriteNumber(r + 1, i + 1, v.toDouble());
+        }
+    }
+    book.SaveToFile(path);
 }
 
 TcxGridDBChartView::~TcxGridDBChartView()
@@ -226,7 +264,8 @@ void TcxGridDBChartView::Rebuild()
         break;
     }
     }
-    QChart* old = this->chart();
-    setChart(chart); // the view owns the new chart; the old one is ours to free
+    QChartView* site = ChartSite();
+    QChart* old = site->chart();
+    site->setChart(chart); // the site owns the new chart; the old one is ours to free
     delete old;
 }

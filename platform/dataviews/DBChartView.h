@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataviews/ViewDataLink.h"
+#include "platform/ui/Grid.h"
 
 #include <QChartView>
 
@@ -62,15 +63,24 @@ public:
     QString DisplayText; // empty: the field's display label
 };
 
-// A chart of a data source's records: one category per record (the text of
-// the category field), one series per value field, drawn as the active
-// diagram. The chart is built again whenever the data set changes.
-class TcxGridDBChartView : public QChartView
+// A chart of a data source's records, as a grid level's view: one category
+// per record (the text of the category field), one series per value field,
+// drawn as the active diagram on a chart widget (its site, shown by the grid
+// while the view's level is active). The chart is built again whenever the
+// data set changes.
+class TcxGridDBChartView : public TcxGridChartView
 {
     Q_OBJECT
 public:
-    explicit TcxGridDBChartView(QWidget* parent = nullptr);
+    explicit TcxGridDBChartView(QObject* owner = nullptr);
     ~TcxGridDBChartView() override;
+
+    // The chart widget, made on first use.
+    QChartView* ChartSite();
+    QChart* Chart() { return ChartSite()->chart(); }
+    // The grid's xls export of a chart: the category column and a column a
+    // series, values as numbers.
+    void ExportToXls(const QString& path, bool saveAll, bool nativeFormat) override;
 
     TDataSource* DataSource() const { return FLink.DataSource(); }
     void SetDataSource(TDataSource* source);
@@ -97,6 +107,9 @@ public:
     QString Title;
     // Series, categories, diagram settings or title changed: draw again.
     void LayoutChanged();
+
+protected:
+    QWidget* NewSite() override;
 
 private:
     void Rebuild();

@@ -1,34 +1,15 @@
 #include "platform/dataviews/ViewPrintout.h"
 
+#include "platform/ui/Grid.h"
+#include "platform/ui/GridPrint.h"
+
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-namespace {
-
-QPageSize PaperSize(int dmPaper)
-{
-    switch (dmPaper) {
-    case 1:
-        return QPageSize(QPageSize::Letter);
-    case 5:
-        return QPageSize(QPageSize::Legal);
-    case 8:
-        return QPageSize(QPageSize::A3);
-    case 11:
-        return QPageSize(QPageSize::A5);
-    case 13:
-        return QPageSize(QPageSize::B5);
-    default:
-        return QPageSize(QPageSize::A4);
-    }
-}
-
-} // namespace
-
 void SetPrinterPaper(QPrinter& printer, int dmPaper, bool landscape)
 {
-    printer.setPageSize(PaperSize(dmPaper));
+    printer.setPageSize(PageSizeOfPaper(dmPaper));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
 }

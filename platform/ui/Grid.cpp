@@ -113,6 +113,11 @@ TcxGridChartView::~TcxGridChartView()
 QWidget* TcxGridChartView::Site()
 {
     if (!FSite)
-        FSite = new QWidget;
+        FSite = NewSite();
     return FSite;
+}
+
+QWidget* TcxGridChartView::NewSite()
+{
+    return new QWidget;
 }

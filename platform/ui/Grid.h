@@ -89,6 +89,10 @@ public:
     ~TcxGridChartView() override;
     QWidget* Site() override;
 
+protected:
+    // The drawing area, made once on first use; owned by the view.
+    virtual QWidget* NewSite();
+
 private:
     QPointer<QWidget> FSite;
 };

@@ -58,6 +58,12 @@ QString ExportGridViewToExcel(const QString& fileName, TcxGridTableView& view, b
                               const QString& ext)
 {
     const QString path = ChangeFileExt(fileName, ext);
+    WriteGridViewXls(path, view, saveAll, nativeFormat);
+    return path;
+}
+
+void WriteGridViewXls(const QString& path, TcxGridTableView& view, bool saveAll, bool nativeFormat)
+{
     QList<TcxGridColumn*> columns;
     for (TcxGridColumn* column : view.VisibleColumns())
         if (column != (view.Preview.Visible ? view.Preview.Column : nullptr))
@@ -93,15 +99,16 @@ QString ExportGridViewToExcel(const QString& fileName, TcxGridTableView& view, b
         }
     }
     book.SaveToFile(path);
-    return path;
 }
 
 QString ExportGridToExcel(const QString& fileName, TcxGrid* grid, bool /*expand*/, bool saveAll, bool nativeFormat,
                           const QString& ext)
 {
     // Rows are never grouped in these views, so there is nothing to expand.
-    auto* view = grid ? qobject_cast<TcxGridTableView*>(grid->FocusedView()) : nullptr;
+    TcxCustomGridView* view = grid ? grid->FocusedView() : nullptr;
     if (!view)
-        throw Exception(QStringLiteral("The grid has no table view to export"));
-    return ExportGridViewToExcel(fileName, *view, saveAll, nativeFormat, ext);
+        throw Exception(QStringLiteral("The grid has no view to export"));
+    const QString path = ChangeFileExt(fileName, ext);
+    view->ExportToXls(path, saveAll, nativeFormat);
+    return path;
 }

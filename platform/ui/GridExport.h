@@ -22,3 +22,5 @@ QString ExportGridToExcel(const QString& fileName, TcxGrid* grid, bool expand, b
 // The same for one table view.
 QString ExportGridViewToExcel(const QString& fileName, TcxGridTableView& view, bool saveAll, bool nativeFormat,
                               const QString& ext = QStringLiteral("xls"));
+// The same to path as it is.
+void WriteGridViewXls(const QString& path, TcxGridTableView& view, bool saveAll, bool nativeFormat);

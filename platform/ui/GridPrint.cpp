@@ -330,22 +330,32 @@ void TdxGridReportLink::Preview(bool modal)
         dialog.exec();
 }
 
-int TdxGridReportLink::PrintToPdf(const QString& path)
+int PrintPdfFile(const QString& path, const std::function<int(QPrinter&)>& render)
 {
     const QFileInfo target(path);
     QTemporaryFile part(target.absolutePath() + QStringLiteral("/.XXXXXX.pdf.part"));
     if (!part.open())
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, part.errorString()));
     part.close();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(part.fileName());
-    ApplyToPrintDevice(printer);
-    const int pages = RenderPages(printer);
+    int pages = 0;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(part.fileName());
+        pages = render(printer);
+    }
     std::error_code error;
     std::filesystem::rename(part.fileName().toStdString(), path.toStdString(), error);
     if (error)
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(error.message())));
     part.setAutoRemove(false);
     return pages;
+}
+
+int TdxGridReportLink::PrintToPdf(const QString& path)
+{
+    return PrintPdfFile(path, [this](QPrinter& printer) {
+        ApplyToPrintDevice(printer);
+        return RenderPages(printer);
+    });
 }

@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 #include "platform/ui/UiTypes.h"
 
@@ -19,6 +20,12 @@ class TcxGridTableView;
 
 // A Windows paper code (DMPAPER_...) as a page size; an unknown code is A4.
 QPageSize PageSizeOfPaper(int dmPaper);
+
+// A PDF file printed by render, which sets up the page, paints and answers
+// the number of pages: written beside the target and renamed over it only
+// when complete, so a failure leaves the target as it was. Raises Exception
+// naming the path when the file cannot be written.
+int PrintPdfFile(const QString& path, const std::function<int(QPrinter&)>& render);
 
 using TdxPrinterOrientation = TPrinterOrientation;
 

@@ -3,6 +3,7 @@
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/Grid.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridSite.h"
 
@@ -21,6 +22,16 @@ TcxGrid* TcxCustomGridView::Control() const
 TcxGridLevel* TcxCustomGridView::Level() const
 {
     return FLevel;
+}
+
+void TcxCustomGridView::ExportToXls(const QString&, bool, bool)
+{
+    throw Exception(QStringLiteral("The grid's view has nothing to export"));
+}
+
+void TcxGridTableView::ExportToXls(const QString& path, bool saveAll, bool nativeFormat)
+{
+    WriteGridViewXls(path, *this, saveAll, nativeFormat);
 }
 
 TcxGridSite* TcxGridTableView::GridSite() const

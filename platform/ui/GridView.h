@@ -37,6 +37,11 @@ public:
     TcxGridLevel* Level() const;
     // The widget that shows the view; made on first use, owned by the view.
     virtual QWidget* Site() = 0;
+    // What the grid's xls export writes of this view, to path as it is:
+    // saveAll every row, else the selected ones; nativeFormat values as
+    // values, else as the texts shown. Raises Exception on failure, leaving
+    // no file; a view with nothing to export raises too.
+    virtual void ExportToXls(const QString& path, bool saveAll, bool nativeFormat);
 
 private:
     friend class TcxGridLevel;
@@ -181,6 +186,7 @@ public:
     QVariant FooterValue(const TcxGridColumn* column) const;
 
     QWidget* Site() override;
+    void ExportToXls(const QString& path, bool saveAll, bool nativeFormat) override;
     TcxGridSite* GridSite() const;
     // The record the data set stands on, as a view row; -1 for none.
     int DataSetRow() const;

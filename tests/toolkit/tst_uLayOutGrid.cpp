@@ -9,6 +9,7 @@
 
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -65,6 +66,68 @@ QJsonObject ReadFreexl(const QString& path)
     return RunJsonTool(QStringLiteral(XLS_DUMP), {path});
 }
 
+// Answers the next save dialog the code under test opens: a timer started
+// before the dialog is asked for polls the top-level widgets, and fires
+// inside the modal loop the dialog's exec() runs. It types the name (or
+// cancels) once the dialog shows; when no dialog shows within ten seconds,
+// or one is still open two seconds after the answer, it rejects every modal
+// window it finds, so the test fails instead of hanging.
+class TSaveDialogDriver : public QObject
+{
+public:
+    explicit TSaveDialogDriver(QString typed) : FTyped(std::move(typed))
+    {
+        FClock.start();
+        FPoll.setInterval(10);
+        connect(&FPoll, &QTimer::timeout, this, [this] { Poll(); });
+        FPoll.start();
+    }
+
+    bool Shown = false;
+    bool GaveUp = false;
+    QStringList NameFilters;
+    QString DefaultSuffix;
+    bool Native = true;
+
+private:
+    void Poll()
+    {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible())
+                dialog = found;
+        if (dialog && !Shown) {
+            Shown = true;
+            FAnsweredAt = FClock.elapsed();
+            NameFilters = dialog->nameFilters();
+            DefaultSuffix = dialog->defaultSuffix();
+            Native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (FTyped.isEmpty() || !name) {
+                dialog->reject();
+                return;
+            }
+            name->setText(FTyped);
+            QTest::keyClick(name, Qt::Key_Return);
+            return;
+        }
+        const bool late = Shown ? FClock.elapsed() - FAnsweredAt > 2000 : FClock.elapsed() > 10000;
+        if (!late)
+            return;
+        FPoll.stop();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QDialog*>(widget); open && open->isVisible()) {
+                GaveUp = true;
+                open->reject();
+            }
+    }
+
+    QString FTyped;
+    QTimer FPoll;
+    QElapsedTimer FClock;
+    qint64 FAnsweredAt = 0;
+};
+
 } // namespace
 
 class TstLayOutGrid : public QObject
@@ -99,6 +162,8 @@ private slots:
     void xlsCellsEqualGrid();
     void xlsSpillsToSecondSheet();
     void saveXlsDialogForcesExtension();
+    void saveXlsThroughTheDialog_data();
+    void saveXlsThroughTheDialog();
 };
 
 void TstLayOutGrid::keyFieldNames_data()
@@ -561,6 +626,51 @@ void TstLayOutGrid::saveXlsDialogForcesExtension()
     QVERIFY(!QFile::exists(typed));
     QCOMPARE(Cells(ReadXlrd(fx.Path(QStringLiteral("report.xls"))), 0).value({3, 1}).at(3).toString(),
              TGridFixture::Code(3));
+}
+
+void TstLayOutGrid::saveXlsThroughTheDialog_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the operator cancels
+    QTest::addColumn<QString>("written");
+    QTest::newRow("report.txt becomes report.xls") << "report.txt"
+                                                   << "report.xls";
+    QTest::newRow("no extension") << "listing"
+                                  << "listing.xls";
+    QTest::newRow("cancelled") << ""
+                               << "";
+}
+
+// The save action of a view, run as a click runs it: the grid's SaveXls asks
+// with the real (non-native) file dialog, whose filter and default suffix
+// are the toolkit's, and writes the workbook under the name typed with the
+// extension xls; a cancelled dialog writes nothing.
+void TstLayOutGrid::saveXlsThroughTheDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    TGridFixture fx(5);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    fx.Window().show();
+    TevAction* save = view->NewSaveXlsAction();
+    save->Update();
+    const QStringList before = QDir(fx.Path(QString())).entryList(QDir::Files);
+    TSaveDialogDriver driver(typed.isEmpty() ? QString() : fx.Path(typed));
+    QVERIFY(save->Execute());
+    QVERIFY2(driver.Shown, "the save dialog never showed");
+    QVERIFY2(!driver.GaveUp, "the save dialog did not take the answer");
+    QCOMPARE(driver.NameFilters, QStringList{QStringLiteral("xls files (*.xls)")});
+    QCOMPARE(driver.DefaultSuffix, QStringLiteral("xls"));
+    QVERIFY(!driver.Native);
+    const QStringList after = QDir(fx.Path(QString())).entryList(QDir::Files);
+    if (written.isEmpty()) {
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(QSet<QString>(after.begin(), after.end()) - QSet<QString>(before.begin(), before.end()),
+             QSet<QString>{written});
+    const auto cells = Cells(ReadXlrd(fx.Path(written)), 0);
+    QCOMPARE(cells.value({5, 1}).at(3).toString(), TGridFixture::Code(5));
 }
 
 QTEST_MAIN(TstLayOutGrid)

@@ -2,6 +2,7 @@
 #include "platform/data/SqlDataSet.h"
 #include "platform/dataviews/ViewExport.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/GridExport.h"
 #include "tests/testsupport/SqlFigures.h"
 #include "toolkit/uLayOutViews.h"
 
@@ -104,6 +105,7 @@ private slots:
     void chartRendersEveryDiagram_data();
     void chartRendersEveryDiagram();
     void chartPrintShowsFilterOnlyWhileFiltered();
+    void chartIsAGridLevel();
 
 private:
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection); }
@@ -609,8 +611,8 @@ void TstLayOutViews::chartRendersEveryDiagram()
     ds.AppendRecord({"臺中", 40.0, 30.0});
     TDataSource source;
     source.SetDataSet(&ds);
-    TevGridDBChartView view;
-    view.SetDataSource(&source);
+    TevGrid grid(nullptr);
+    TevGridDBChartView& view = *grid.NewDBChartView(&source);
     view.CategoriesBinding.FieldName = QStringLiteral("Region");
     view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
     view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Costs");
@@ -618,10 +620,10 @@ void TstLayOutViews::chartRendersEveryDiagram()
     QCOMPARE(view.DiagramColumn.Values.CaptionPosition, cdvcpOutsideEnd);
     QCOMPARE(view.DiagramLine.Values.CaptionPosition, ldvcpCenter);
     QCOMPARE(view.DiagramPie.Values.CaptionPosition, pdvcpOutsideEndWithLeaderLines);
-    view.resize(640, 420);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    const QImage image = view.grab().toImage();
+    grid.resize(640, 420);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QImage image = grid.grab().toImage();
     const QString png = FDir.filePath(QStringLiteral("chart-%1.png").arg(kind));
     QVERIFY(image.save(png));
     if (qEnvironmentVariableIsSet("VELMORA_KEEP_CHARTS"))
@@ -651,12 +653,12 @@ void TstLayOutViews::chartPrintShowsFilterOnlyWhileFiltered()
     ds.AppendRecord({"south", 20.0});
     TDataSource source;
     source.SetDataSet(&ds);
-    TevGridDBChartView view;
-    view.SetDataSource(&source);
+    TevGrid grid(nullptr);
+    TevGridDBChartView& view = *grid.NewDBChartView(&source);
     view.CategoriesBinding.FieldName = QStringLiteral("Region");
     view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
     view.LayoutChanged();
-    view.resize(640, 420);
+    grid.resize(640, 420);
     const QString pdf = FDir.filePath(QStringLiteral("chart.pdf"));
     auto print = [&] {
         QPrinter printer(QPrinter::HighResolution);
@@ -684,6 +686,51 @@ void TstLayOutViews::chartPrintShowsFilterOnlyWhileFiltered()
         for (int x = 0; x < page.width(); ++x)
             coloured += page.pixelColor(x, y).saturation() > 80;
     QVERIFY2(coloured > 200, qPrintable(QString::number(coloured)));
+}
+
+// The chart lives under the grid's levels beside a table view: shown when
+// its level is active, exported by the grid's xls path while it is, and
+// freed with the grid, its drawing area with it.
+void TstLayOutViews::chartIsAGridLevel()
+{
+    TMemDataSet ds;
+    ds.AddField<TStringField>("Region", 10);
+    ds.AddField<TFloatField>("Sales");
+    ds.Open();
+    ds.AppendRecord({"台北", 120.5});
+    ds.AppendRecord({"高雄", QVariant()});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    auto grid = std::make_unique<TevGrid>(nullptr);
+    TevRecordGridView* table = grid->NewRecordView(&source, true);
+    TevGridDBChartView* chart = grid->NewDBChartView(&source);
+    chart->CategoriesBinding.FieldName = QStringLiteral("Region");
+    chart->CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
+    chart->LayoutChanged();
+    QCOMPARE(grid->Levels().Count(), 2);
+    QCOMPARE(chart->Level(), grid->Levels()[1]);
+    QCOMPARE(chart->parent(), grid->Levels()[1]);
+    QCOMPARE(chart->Control(), grid.get());
+    QCOMPARE(grid->FocusedView(), table);
+
+    grid->resize(500, 300);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QVERIFY(!chart->ChartSite()->isVisible());
+    grid->SetActiveLevel(chart->Level());
+    QCOMPARE(grid->FocusedView(), chart);
+    QVERIFY(chart->ChartSite()->isVisible());
+    QCOMPARE(chart->ChartSite()->parentWidget(), grid.get());
+
+    const QString path = FDir.filePath(QStringLiteral("chart.txt"));
+    QCOMPARE(ExportGridToExcel(path, grid.get(), true, true, false), FDir.filePath(QStringLiteral("chart.xls")));
+    QCOMPARE(XlsCells(FDir.filePath(QStringLiteral("chart.xls"))),
+             QStringList({"0,0:s:Region", "0,1:s:Sales", "1,0:s:台北", "1,1:n:120.5", "2,0:s:高雄"}));
+
+    const QPointer<QWidget> site = chart->ChartSite();
+    const QPointer<TevGridDBChartView> view = chart;
+    grid.reset();
+    QVERIFY(!view && !site);
 }
 
 QTEST_MAIN(TstLayOutViews)

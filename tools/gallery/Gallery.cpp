@@ -166,9 +166,13 @@ void Structure(TevLayOutControl* lc)
 
 QList<TGalleryPage> GalleryPages()
 {
-    return {{QStringLiteral("labels"), Labels},       {QStringLiteral("editors"), Editors},
-            {QStringLiteral("lists"), Lists},         {QStringLiteral("choices"), Choices},
-            {QStringLiteral("structure"), Structure}, GalleryDataPage()};
+    return {{QStringLiteral("labels"), Labels},
+            {QStringLiteral("editors"), Editors},
+            {QStringLiteral("lists"), Lists},
+            {QStringLiteral("choices"), Choices},
+            {QStringLiteral("structure"), Structure},
+            GalleryDataPage(),
+            GalleryGridPage()};
 }
 
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page)
@@ -186,7 +190,7 @@ std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page)
         panel->setMinimumSize(lc->minimumSizeHint().expandedTo(QSize(420, 300)));
         box->addWidget(panel, 1);
     }
-    window->resize(window->sizeHint().expandedTo(QSize(1000, 500)));
+    window->resize(window->sizeHint().expandedTo(page.MinimumSize));
     return window;
 }
 

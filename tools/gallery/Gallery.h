@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,7 @@ struct TGalleryPage
 {
     QString Name;
     std::function<void(TevLayOutControl*)> Build;
+    QSize MinimumSize{1000, 500}; // of the whole window
 };
 
 QList<TGalleryPage> GalleryPages();
@@ -22,6 +24,13 @@ QList<TGalleryPage> GalleryPages();
 QList<TGalleryPage> GalleryViewPages();
 // The data editors on a demo database made on first use.
 TGalleryPage GalleryDataPage();
+// The grid views on the same database.
+TGalleryPage GalleryGridPage();
+
+// The demo database: a temporary SQLite file of a station's people and
+// units, made once, on first use, under this connection name.
+extern const QString GalleryConnection;
+bool MakeDemoDatabase();
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page);
 
 // The dialogs, built but not run: name and a maker.

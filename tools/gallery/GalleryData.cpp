@@ -20,8 +20,6 @@ QString U(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-const QString Connection = QStringLiteral("gallery");
-
 QByteArray BadgePng()
 {
     QPixmap picture(48, 48);
@@ -42,14 +40,17 @@ QByteArray BadgePng()
     return bytes;
 }
 
-// The demo database: a temporary file made once, on first use.
+} // namespace
+
+const QString GalleryConnection = QStringLiteral("gallery");
+
 bool MakeDemoDatabase()
 {
     static QTemporaryDir dir;
     static bool made = false;
     if (made)
         return true;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), GalleryConnection);
     db.setDatabaseName(dir.filePath(QStringLiteral("gallery.db")));
     if (!dir.isValid() || !db.open())
         return false;
@@ -79,9 +80,34 @@ bool MakeDemoDatabase()
         if (!q.exec())
             return false;
     }
+    // A station's roll, for the grids: enough rows to select and sum.
+    const QStringList family{U(u"張"), U(u"李"), U(u"黃"), U(u"吳"), U(u"劉"), U(u"蔡"), U(u"楊"), U(u"許")};
+    const QStringList given{U(u"建宏"), U(u"怡君"), U(u"俊傑"), U(u"淑芬"), U(u"家豪"), U(u"雅婷")};
+    const QStringList units{"A1", "B2", "C3"};
+    for (int id = 4; id <= 18; ++id) {
+        const QVariantList row{id,
+                               QStringLiteral("ff-%1").arg(id, 3, 10, QLatin1Char('0')),
+                               family[id % family.size()] + given[id % given.size()],
+                               id % 5 == 0 ? U(u"小隊長") : U(u"隊員"),
+                               QString::number(36000 + id * 1375.5, 'f', 2),
+                               QDate(1975 + id, 1 + id % 12, 1 + id % 28).toString(Qt::ISODate),
+                               QVariant(),
+                               id % 2,
+                               units[id % 3],
+                               id % 6,
+                               id % 3,
+                               id % 4 == 0 ? QVariant() : QVariant(U(u"第%1梯次訓練結訓。").arg(id % 4)),
+                               QVariant()};
+        for (const QVariant& value : row)
+            q.addBindValue(value);
+        if (!q.exec())
+            return false;
+    }
     made = true;
     return true;
 }
+
+namespace {
 
 struct TDemoData
 {
@@ -94,7 +120,7 @@ struct TDemoData
 TDemoData OpenDemoData(TevLayOutControl* lc)
 {
     auto* people = new TSqlDataSet(lc);
-    people->ConnectionName = Connection;
+    people->ConnectionName = GalleryConnection;
     people->UpdateTableName = QStringLiteral("person");
     people->SetSQL(QStringLiteral("SELECT p.*, u.name AS unit_name FROM person p "
                                   "LEFT JOIN unit u ON u.code = p.unit ORDER BY p.id"));
@@ -104,7 +130,7 @@ TDemoData OpenDemoData(TevLayOutControl* lc)
     unitName->SetReadOnly(true);
     unitName->SetProviderFlags({});
     auto* units = new TSqlDataSet(lc);
-    units->ConnectionName = Connection;
+    units->ConnectionName = GalleryConnection;
     units->SetSQL(QStringLiteral("SELECT code, name FROM unit ORDER BY code"));
     units->Open();
 

@@ -92,14 +92,14 @@ void Pivot(TevLayOutControl* lc)
 void Chart(TevLayOutControl* lc)
 {
     TDataSource* source = Units(lc);
-    auto* view = new TevGridDBChartView(lc);
-    view->SetDataSource(source);
+    TevGrid* grid = lc->Group()->NewGrid(avClient, ahClient, 0, 0);
+    grid->setMinimumSize(480, 320);
+    TevGridDBChartView* view = grid->NewDBChartView(source);
     view->CategoriesBinding.FieldName = QStringLiteral("Name");
     view->CreateSeries()->DataBinding.FieldName = QStringLiteral("Staff");
     view->SetActiveDiagram(cdkColumn);
-    view->setMinimumSize(480, 320);
-    lc->Group()->NewControl(avClient, ahClient, view, QString());
     lc->ButtonGroup()->NewButton(view->NewPrintAction(9, TevPrintStyles{psLandScape, psFit}), ahRight);
+    lc->ButtonGroup()->NewButton(view->NewSaveXlsAction(), ahRight);
 }
 
 } // namespace

@@ -2,11 +2,9 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QUuid>
 
 #include "platform/data/SqlDataSet.h"
+#include "platform/data/SqliteFile.h"
 #include "platform/report/frxDBDataset.h"
 #include "platform/report/frxStyles.h"
 #include "toolkit/uCodeRep.h"
@@ -14,35 +12,6 @@
 namespace {
 
 const QString RowsName = QStringLiteral("Rows");
-
-// A Qt SQL connection of its own, removed again on every path.
-class TConnection
-{
-public:
-    explicit TConnection(const QString& file)
-        : FName(QStringLiteral("velmora-report-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
-        db.setDatabaseName(file);
-        // Read-only: a report never changes the file, and a missing file
-        // is not created.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            const QString error = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(FName);
-            throw Exception(QStringLiteral("cannot open %1: %2").arg(file, error));
-        }
-    }
-    ~TConnection() { QSqlDatabase::removeDatabase(FName); }
-    TConnection(const TConnection&) = delete;
-    TConnection& operator=(const TConnection&) = delete;
-
-    const QString& Name() const { return FName; }
-
-private:
-    QString FName;
-};
 
 QString FieldExpression(const QString& fieldName)
 {
@@ -149,12 +118,10 @@ void BuildQueryReport(TCodeRep& report, TDataSet& rows, const QString& title, co
 void WriteQueryReport(const TQueryReportOptions& options)
 {
     const QFileInfo file(options.DatabaseFile);
-    if (!file.isFile())
-        throw Exception(QStringLiteral("no such database file: %1").arg(options.DatabaseFile));
-    TConnection connection(options.DatabaseFile);
+    TReadOnlySqliteFile connection(options.DatabaseFile);
     {
         TSqlDataSet rows;
-        rows.ConnectionName = connection.Name();
+        rows.ConnectionName = connection.ConnectionName();
         rows.SetSQL(options.Sql);
         rows.Open();
         TCodeRep report;
