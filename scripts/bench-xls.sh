@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Writing ROWS rows x 10 columns (texts, numbers, dates, over two sheets) as
 # xls: our writer (tests/xls/bench_xls_write) against Python's xlwt writing the
-# same cells (tests/xls/bench_xlwt.py), side by side with farm-bench. First
-# checks once, through xlrd, that both files hold the same cells.
+# same cells (tests/xls/bench_xlwt.py), run in turn RUNS times each under
+# /usr/bin/time: medians of wall time and peak memory, and the median of the
+# pairwise ratios. First checks once, through xlrd, that both files hold the
+# same cells.
 #     scripts/bench-xls.sh [build dir] [runs] [rows]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,5 +34,22 @@ sys.exit(0 if same else 1)
 PY
 ls -l "$work/ours.xls" "$work/xlwt.xls" | awk '{print $5, $9}'
 
-farm-bench -n "$runs" --timeout 1800 --vs "$python tests/xls/bench_xlwt.py $work/xlwt.xls $rows" \
-    -- "$writer" "$work/ours.xls" "$rows"
+# A and B in turn, so a drift of the machine's speed touches both alike.
+for ((run = 1; run <= runs; ++run)); do
+    /usr/bin/time -a -o "$work/ours.times" -f "%e %M" "$writer" "$work/ours.xls" "$rows"
+    /usr/bin/time -a -o "$work/xlwt.times" -f "%e %M" "$python" tests/xls/bench_xlwt.py "$work/xlwt.xls" "$rows"
+done
+"$python" - "$work/ours.times" "$work/xlwt.times" <<'PY'
+import statistics, sys
+ours = [tuple(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
+xlwt = [tuple(map(float, l.split())) for l in open(sys.argv[2]) if l.strip()]
+def show(name, runs):
+    walls = [w for w, _ in runs]
+    print("%-5s wall s: min %.2f median %.2f max %.2f | peak KiB median %d"
+          % (name, min(walls), statistics.median(walls), max(walls), statistics.median(m for _, m in runs)))
+show("ours", ours)
+show("xlwt", xlwt)
+ratios = [b[0] / a[0] for a, b in zip(ours, xlwt) if a[0] > 0]
+print("xlwt / ours wall time, pair by pair: median %.1fx (min %.1fx, max %.1fx)"
+      % (statistics.median(ratios), min(ratios), max(ratios)))
+PY
