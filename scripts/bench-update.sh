@@ -90,7 +90,7 @@ wait_for "http://127.0.0.1:$port/files/one.bin"
 
 # The emulated link: every connection to the relay's port goes on to the
 # server; each direction is one shared link with a rate cap, and every piece
-# arrives the delay after it left the link. A short queue per connection keeps
+# arrives the delay after it left the link. A queue of 1 MB per connection keeps
 # TCP's back pressure, as a router's buffer would.
 relay_port=$(free_port)
 cat >"$work/relay.py" <<'PY'
@@ -107,7 +107,7 @@ class Link:
 up, down = Link(), Link()
 
 async def pump(reader, writer, link):
-    queue = asyncio.Queue(maxsize=8)
+    queue = asyncio.Queue(maxsize=64)
     async def read():
         while True:
             data = await reader.read(16384)

@@ -134,8 +134,10 @@ qint64 StreamChunks(TROBinMessage& message, TROWinInetHTTPChannel& channel, cons
         limit = announced;
     }
     const int window = announced > 0 ? UpdateWindow() : 1;
+    // Answers that arrive while an earlier one is awaited wait in their slots,
+    // and their requests are replaced at once: `window` stay on the way.
     const std::unique_ptr<TROHttpPipeline> pipeline =
-        CreateHttpPipeline(channel.Settings(), message.UseCompression(), message.MaxMessageSize(), window);
+        CreateHttpPipeline(channel.Settings(), message.UseCompression(), message.MaxMessageSize(), 2 * window);
     std::deque<qint32> asked; // the position of every request in flight, oldest first
     const auto send = [&](qint32 startPos) {
         pipeline->Send(ChunkRequest(message, channel, fileName, startPos, UpdateChunkSize));
@@ -143,7 +145,7 @@ qint64 StreamChunks(TROBinMessage& message, TROWinInetHTTPChannel& channel, cons
     };
     bool predicting = window > 1;
     const auto askAhead = [&] {
-        while (predicting && pipeline->InFlight() < window) {
+        while (predicting && pipeline->Pending() < window && pipeline->InFlight() < pipeline->Capacity()) {
             const qint64 next = qint64(asked.back()) + UpdateChunkSize;
             if (next >= announced)
                 break;
@@ -156,6 +158,8 @@ qint64 StreamChunks(TROBinMessage& message, TROWinInetHTTPChannel& channel, cons
     for (;;) {
         if (hooks.BeforeChunk)
             hooks.BeforeChunk();
+        while (!pipeline->Advance())
+            askAhead();
         const qint32 from = asked.front();
         asked.pop_front();
         const TChunkAnswer answer = ReadChunkAnswer(message, channel, pipeline->Receive());

@@ -54,6 +54,10 @@ public:
 
     int Capacity() const override { return int(FSlots.size()); }
     int InFlight() const override { return int(FQueue.size()); }
+    int Pending() const override
+    {
+        return int(std::count_if(FQueue.begin(), FQueue.end(), [](const TSlot* slot) { return !slot->Done; }));
+    }
 
     void Send(const QByteArray& body) override
     {
@@ -76,26 +80,27 @@ public:
         slot->Added = true;
         FQueue.push_back(slot);
         // Starts the exchange now, so it runs while the caller does other work.
-        int running = 0;
-        curl_multi_perform(FMulti.get(), &running);
+        Perform();
     }
 
-    QByteArrayView Receive() override
+    bool Advance() override
     {
         Release();
         if (FQueue.empty())
             throw EROException(QStringLiteral("No request is waiting for its answer"));
-        TSlot* front = FQueue.front();
-        while (!front->Done) {
-            int running = 0;
-            const CURLMcode rc = curl_multi_perform(FMulti.get(), &running);
-            if (rc != CURLM_OK)
-                throw EROTransportError(EROTransportError::TKind::Other, FSettings.TargetURL,
-                                        QString::fromUtf8(curl_multi_strerror(rc)));
-            Collect();
-            if (!front->Done)
-                curl_multi_poll(FMulti.get(), nullptr, 0, 1000, nullptr);
+        Perform();
+        if (!FQueue.front()->Done) {
+            curl_multi_poll(FMulti.get(), nullptr, 0, 1000, nullptr);
+            Perform();
         }
+        return FQueue.front()->Done;
+    }
+
+    QByteArrayView Receive() override
+    {
+        while (!Advance()) {
+        }
+        TSlot* front = FQueue.front();
         FQueue.pop_front();
         FTaken = front;
         Detach(*front);
@@ -114,9 +119,15 @@ public:
     }
 
 private:
-    // Marks the exchanges that have ended.
-    void Collect()
+    // Moves every exchange on as far as it can without waiting, and marks
+    // those that have ended.
+    void Perform()
     {
+        int running = 0;
+        const CURLMcode rc = curl_multi_perform(FMulti.get(), &running);
+        if (rc != CURLM_OK)
+            throw EROTransportError(EROTransportError::TKind::Other, FSettings.TargetURL,
+                                    QString::fromUtf8(curl_multi_strerror(rc)));
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(FMulti.get(), &left)) {
             if (message->msg != CURLMSG_DONE)
