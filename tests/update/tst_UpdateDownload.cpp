@@ -4,9 +4,11 @@
 #include "contracts/UpdateLibrary_Intf.h"
 #include "platform/rpc/ROException.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
+#include "platform/rpc/ROWireFormat.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
+#include "update/UpdateChunkWire.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSignature.h"
 #include "update/UpdateSigning.h"
@@ -124,6 +126,8 @@ private slots:
     void piecesInFlight();
     void piecesInFlightRefused_data();
     void piecesInFlightRefused();
+    void chunkAnswerRead_data();
+    void chunkAnswerRead();
 
 private:
     TServerFixture FServer;
@@ -453,6 +457,11 @@ void TestUpdateDownload::piecesInFlightRefused_data()
     QTest::newRow("StartPos goes back") << TChunkScript([](qint32 start) {
         return std::pair{QByteArray(UpdateChunkSize, 'x'), start == 0 ? UpdateChunkSize : 1};
     }) << 250000 << 0 << "does not move on";
+    QTest::newRow("exception answer") << TChunkScript([content](qint32 start) {
+        if (start == 102400)
+            throw EROException(QStringLiteral("File \"f.bin\" is not offered"));
+        return std::pair{content.left(102400), qint32(102400)};
+    }) << 250000 << 0 << "is not offered";
     // The second piece never comes in time.
     QTest::newRow("stall") << Pieces(content, 102400, 102400, 3000) << 250000 << 500 << "Timeout";
 }
@@ -481,11 +490,65 @@ void TestUpdateDownload::piecesInFlightRefused()
             caught = e.Message();
         } catch (const EROTransportError& e) {
             caught = e.Kind() == EROTransportError::TKind::Timeout ? QStringLiteral("Timeout") : e.Message();
+        } catch (const EROException& e) {
+            caught = e.Message();
         }
     }
     QVERIFY2(caught.contains(error), qPrintable(caught));
     // Nothing under the file's name, and no temporary file left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestUpdateDownload::chunkAnswerRead_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("valid");
+    const QByteArray block = Pattern(3000);
+    TROWireMessage m;
+    m.Kind = TROMessageKind::Response;
+    m.Library = QStringLiteral("UpdateLibrary");
+    m.Service = QStringLiteral("UpdateService");
+    m.Method = QStringLiteral("UpdateChunk");
+    const TROJson bytes = TROJson::binary(std::vector<std::uint8_t>(block.begin(), block.end()));
+    m.Params = TROJson::array({TROJson::array({"Result", bytes}), TROJson::array({"StartPos", 3000})});
+    const QByteArray plain = EncodeWireMessage(m);
+    QTest::newRow("as the service writes it") << plain << true << true;
+    // Valid, but not the service's own form: read the general way.
+    m.Params = TROJson::array({TROJson::array({"StartPos", 3000}), TROJson::array({"Result", bytes})});
+    QTest::newRow("values in another order") << EncodeWireMessage(m) << false << true;
+    QByteArray wide = plain;
+    wide.chop(3); // StartPos 3000: 0x19 0x0B 0xB8, written again in eight bytes
+    wide += QByteArray::fromHex("1B0000000000000BB8");
+    QTest::newRow("a number in more bytes than needed") << wide << true << true;
+    QTest::newRow("cut short") << plain.left(plain.size() - 100) << false << false;
+    QTest::newRow("trailing byte") << plain + '\0' << false << false;
+    m.Method = QStringLiteral("UpdateSize");
+    QTest::newRow("another method's answer") << EncodeWireMessage(m) << false << false;
+}
+
+void TestUpdateDownload::chunkAnswerRead()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, valid);
+    TChunkAnswer quick;
+    QCOMPARE(ReadChunkAnswerInPlace(answer, quick), inPlace);
+    if (inPlace) {
+        // A view into the answer, nothing copied.
+        QVERIFY(quick.Block.data() >= answer.constData() &&
+                quick.Block.data() + quick.Block.size() <= answer.constData() + answer.size());
+        QVERIFY(quick.Held.isEmpty());
+    }
+    TROBinMessage message;
+    TROWinInetHTTPChannel channel;
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(EROMessageError, ReadChunkAnswer(message, channel, answer));
+        return;
+    }
+    const TChunkAnswer read = ReadChunkAnswer(message, channel, answer);
+    QVERIFY(read.Block == Pattern(3000));
+    QCOMPARE(read.StartPos, 3000);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)
