@@ -15,30 +15,13 @@ bin=$build/bin
 [ -x "$bin/velmora-server" ] || { echo "missing $bin/velmora-server: build it first" >&2; exit 1; }
 command -v ab >/dev/null || { echo "ab missing (apache2-utils)" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+source scripts/bench-lib.sh
 
-mkdir -p "$work/nginx" "$work/www"
-chmod 755 "$work" "$work/www"
-"$bin/velmora-server" init-store --store "$work/store.db" >/dev/null
+mkdir -p "$work/www"
+chmod 755 "$work/www"
 printf '今日公告：第%d則。\n' $(seq 20) >"$work/notes.txt"
+start_server "$bin/velmora-server"
 "$bin/velmora-server" notes-set --store "$work/store.db" --file "$work/notes.txt" >/dev/null
-"$bin/velmora-server" serve --store "$work/store.db" --listen 127.0.0.1:0 >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-pids+=("$server_pid")
-for _ in $(seq 100); do
-    grep -q "listening on" "$work/server.out" 2>/dev/null && break
-    sleep 0.1
-done
-base=$(grep -o "http://[0-9.]*:[0-9]*" "$work/server.out" | head -1)
-[ -n "$base" ] || { echo "velmora-server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
 url=$base/TAVOLoginSvrISAPI.dll/bin
 
 # The GetNotes request: one CBOR map as the launcher sends it (no parameters).
@@ -60,31 +43,8 @@ chmod 644 "$work/www/notes.bin"
 answer_size=$(stat -c %s "$work/www/notes.bin")
 
 port=$(free_port)
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-error_log $work/nginx/error.log;
-pid $work/nginx/nginx.pid;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    keepalive_requests 100000;
-    client_body_temp_path $work/nginx;
-    proxy_temp_path $work/nginx;
-    fastcgi_temp_path $work/nginx;
-    uwsgi_temp_path $work/nginx;
-    scgi_temp_path $work/nginx;
-    server {
-        listen 127.0.0.1:$port backlog=4096;
-        location / { root $work/www; default_type application/octet-stream; }
-    }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" -g "daemon off;" &
-pids+=($!)
-for _ in $(seq 100); do
-    curl -sf -o /dev/null "http://127.0.0.1:$port/notes.bin" && break
-    sleep 0.1
-done
+start_nginx "$port" backlog=4096 "location / { root $work/www; default_type application/octet-stream; }"
+wait_for "http://127.0.0.1:$port/notes.bin"
 
 rss() { awk '/VmRSS/ {print $2}' "/proc/$server_pid/status"; }
 # "calls/s p50 p99 max failures" of one ab run's output.

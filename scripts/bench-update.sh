@@ -29,21 +29,10 @@ for f in "$bin/velmora-server" "$fetch"; do
     [ -x "$f" ] || { echo "missing $f: build velmora-server and bench_update_fetch first" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/bench-lib.sh
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_for() { for _ in $(seq 100); do curl -sf -o /dev/null "$1" && return 0; sleep 0.1; done; return 1; }
-
-mkdir -p "$work/update" "$work/nginx"
-# nginx's workers drop to an unprivileged user: they must be able to read the files.
-chmod 755 "$work" "$work/update"
+mkdir -p "$work/update"
+chmod 755 "$work/update"
 head -c 52428800 /dev/urandom >"$work/update/bench.bin"
 head -c $((link_mb * 1048576)) /dev/urandom >"$work/update/link.bin"
 head -c $((big_mb * 1048576)) /dev/urandom >"$work/update/big.bin"
@@ -52,40 +41,11 @@ chmod 644 "$work"/update/*
 size=$(stat -c %s "$work/update/bench.bin")
 link_size=$(stat -c %s "$work/update/link.bin")
 
-"$bin/velmora-server" init-store --store "$work/store.db" >/dev/null
-"$bin/velmora-server" serve --store "$work/store.db" --listen 127.0.0.1:0 --update-dir "$work/update" \
-    >"$work/server.out" 2>"$work/server.err" &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q "listening on" "$work/server.out" 2>/dev/null && break
-    sleep 0.1
-done
-base=$(grep -o "http://[0-9.]*:[0-9]*" "$work/server.out" | head -1)
-[ -n "$base" ] || { echo "velmora-server did not start" >&2; cat "$work/server.err" >&2; exit 1; }
+start_server "$bin/velmora-server" --update-dir "$work/update"
 
-# nginx as our own process, on a free loopback port, serving the same folder.
+# nginx serving the same folder.
 port=$(free_port)
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-error_log $work/nginx/error.log;
-pid $work/nginx/nginx.pid;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    client_body_temp_path $work/nginx;
-    proxy_temp_path $work/nginx;
-    fastcgi_temp_path $work/nginx;
-    uwsgi_temp_path $work/nginx;
-    scgi_temp_path $work/nginx;
-    server {
-        listen 127.0.0.1:$port;
-        location /files/ { alias $work/update/; }
-    }
-}
-CONF
-nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" -g "daemon off;" &
-pids+=($!)
+start_nginx "$port" "" "location /files/ { alias $work/update/; }"
 wait_for "http://127.0.0.1:$port/files/one.bin"
 
 # The emulated link: every connection to the relay's port goes on to the
