@@ -1,10 +1,12 @@
 #include "server/HttpServer.h"
 
 #include "contracts/ServerAddress.h"
+#include "platform/os/Socket.h"
 #include "platform/rpc/RODispatcher.h"
 #include "platform/rtl/Exceptions.h"
 #include "server/ServerLog.h"
 #include "server/Services.h"
+#include "server/WorkerPool.h"
 
 #include <QFile>
 #include <httplib.h>
@@ -14,15 +16,19 @@ namespace {
 // Small answers are not worth the work of compressing.
 constexpr qsizetype MinCompressSize = 1024;
 // Large answers are mostly file pieces, often compressed already: a sample
-// tells whether the whole is worth the work (on such data gzip costs more
-// time than the transfer it saves).
-constexpr qsizetype SampleSize = 16 * 1024;
+// from their middle tells whether the whole is worth the work (on such data
+// gzip costs more time than the transfer it saves). The sample is kept small:
+// it is taken for every piece.
+constexpr qsizetype SampleSize = 4 * 1024;
+// Connections served at once; beyond that they wait for a worker.
+constexpr size_t MaxWorkers = 1024;
 
 bool WorthCompressing(const QByteArray& message)
 {
     if (message.size() <= 4 * SampleSize)
         return true;
-    const QByteArray sample = GzipCompress(message.left(SampleSize));
+    const QByteArray sample =
+        GzipCompress(QByteArray::fromRawData(message.constData() + (message.size() - SampleSize) / 2, SampleSize));
     return !sample.isEmpty() && sample.size() < SampleSize * 9 / 10;
 }
 
@@ -46,6 +52,7 @@ struct THttpServer::TImpl
 {
     THttpServerSettings Settings;
     httplib::Server Server;
+    socket_t ListenSocket = INVALID_SOCKET;
 };
 
 THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatcher& login, const TRODispatcher& update)
@@ -54,12 +61,20 @@ THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatche
     FImpl->Settings = settings;
     httplib::Server& server = FImpl->Server;
     const int threads = qMax(1, settings.Threads);
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // httplib takes the pool and frees it when it stops.
+    server.new_task_queue = [threads] { return new TWorkerPool(size_t(threads), MaxWorkers); };
     // Without it a small answer waits for the client's delayed acknowledgement
     // (headers and body go out in separate writes): about 40 ms a call.
     server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(100); // then the connection yields its worker to waiting clients
+    // Every connection has a worker of its own: a busy client keeps it for
+    // many calls, an idle one gives it up after a few seconds.
+    server.set_keep_alive_max_count(10000);
     server.set_keep_alive_timeout(5);
+    TImpl* impl = FImpl.get();
+    server.set_socket_options([impl](socket_t socket) {
+        httplib::default_socket_options(socket);
+        impl->ListenSocket = socket;
+    });
     server.set_payload_max_length(
         size_t(settings.MaxMessageSize > 0 ? settings.MaxMessageSize : login.MaxMessageSize()));
 
@@ -114,9 +129,13 @@ THttpServer::~THttpServer()
 int THttpServer::Bind()
 {
     const std::string host = FImpl->Settings.Host.toStdString();
-    if (FImpl->Settings.Port == 0)
-        return FImpl->Server.bind_to_any_port(host);
-    return FImpl->Server.bind_to_port(host, FImpl->Settings.Port) ? FImpl->Settings.Port : -1;
+    const int port = FImpl->Settings.Port == 0                                ? FImpl->Server.bind_to_any_port(host)
+                     : FImpl->Server.bind_to_port(host, FImpl->Settings.Port) ? FImpl->Settings.Port
+                                                                              : -1;
+    // httplib listens with a queue of 5, which drops connections under a burst of clients.
+    if (port > 0 && FImpl->ListenSocket != INVALID_SOCKET && !WidenListenQueue(FImpl->ListenSocket))
+        LogFailure(QStringLiteral("The listen queue stays at its default length"));
+    return port;
 }
 
 bool THttpServer::Run()

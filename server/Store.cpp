@@ -2,7 +2,10 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <mutex>
 #include <sqlite3.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -16,16 +19,51 @@ struct TDbCloser
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
 
-// One prepared statement; values are always bound, never spliced into the text.
+// A last-seen time is written again only when it is older than this: IsLogIn
+// comes every few minutes per workstation and needs no write each time.
+constexpr qint64 LastSeenResolutionSeconds = 60;
+
+// The statements a connection has prepared, kept for its life: a call binds
+// and steps one, never prepares it again.
+class TConnection
+{
+public:
+    explicit TConnection(std::unique_ptr<sqlite3, TDbCloser> db) : FDb(std::move(db)) {}
+    ~TConnection()
+    {
+        for (const auto& [sql, statement] : FStatements)
+            sqlite3_finalize(statement);
+    }
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    sqlite3* Db() const { return FDb.get(); }
+    // By the text's address: every text is a literal of this file.
+    sqlite3_stmt* Statement(const char* sql)
+    {
+        sqlite3_stmt*& statement = FStatements[sql];
+        if (!statement &&
+            sqlite3_prepare_v3(Db(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+            Fail(Db(), "prepare");
+        return statement;
+    }
+
+private:
+    std::unique_ptr<sqlite3, TDbCloser> FDb;
+    std::unordered_map<const char*, sqlite3_stmt*> FStatements;
+};
+
+// One use of a prepared statement; values are always bound, never spliced
+// into the text. The statement is reset for its next use when this ends.
 class TStatement
 {
 public:
-    TStatement(sqlite3* db, const char* sql) : FDb(db)
+    TStatement(TConnection& connection, const char* sql) : FDb(connection.Db()), FStmt(connection.Statement(sql)) {}
+    ~TStatement()
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr) != SQLITE_OK)
-            Fail(db, "prepare");
+        sqlite3_reset(FStmt);
+        sqlite3_clear_bindings(FStmt);
     }
-    ~TStatement() { sqlite3_finalize(FStmt); }
     TStatement(const TStatement&) = delete;
     TStatement& operator=(const TStatement&) = delete;
 
@@ -71,7 +109,7 @@ private:
             Fail(FDb, "bind");
     }
     sqlite3* FDb;
-    sqlite3_stmt* FStmt = nullptr;
+    sqlite3_stmt* FStmt;
 };
 
 void Exec(sqlite3* db, const char* sql)
@@ -133,26 +171,70 @@ QString NowText()
 
 } // namespace
 
-struct TStore::TDatabase
-{
-    std::unique_ptr<sqlite3, TDbCloser> Handle;
-    sqlite3* Db() const { return Handle.get(); }
-};
-
 namespace {
 
 std::unique_ptr<sqlite3, TDbCloser> OpenDatabase(const QString& fileName, int flags)
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &raw, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // Each connection is used by one thread at a time: the pool hands it out.
+    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, TDbCloser> db(raw);
     if (rc != SQLITE_OK)
         Fail(raw, "open");
-    // The admin commands write while the server serves: wait for each other's locks.
+    // The admin commands and the other connections write while the server
+    // serves: wait for each other's locks.
     sqlite3_busy_timeout(raw, 10000);
     Exec(raw, "PRAGMA foreign_keys = ON");
     return db;
 }
+
+} // namespace
+
+// Connections to the store's file, one per operation running at once, so
+// readers never wait for each other (the file is in WAL mode: they do not
+// wait for a writer either). Each keeps its prepared statements.
+struct TStore::TDatabase
+{
+    QString FileName;
+    std::mutex Lock; // over Idle only
+    std::vector<std::unique_ptr<TConnection>> Idle;
+
+    std::unique_ptr<TConnection> Acquire()
+    {
+        {
+            std::lock_guard lock(Lock);
+            if (!Idle.empty()) {
+                std::unique_ptr<TConnection> connection = std::move(Idle.back());
+                Idle.pop_back();
+                return connection;
+            }
+        }
+        return std::make_unique<TConnection>(OpenDatabase(FileName, SQLITE_OPEN_READWRITE));
+    }
+    void Release(std::unique_ptr<TConnection> connection)
+    {
+        std::lock_guard lock(Lock);
+        Idle.push_back(std::move(connection));
+    }
+};
+
+namespace {
+
+// A connection of the pool for one operation, given back when it ends (a
+// template only because the pool is a private part of TStore).
+template <class TDatabase> class TUse
+{
+public:
+    explicit TUse(TDatabase& db) : FDb(db), FConnection(db.Acquire()) {}
+    ~TUse() { FDb.Release(std::move(FConnection)); }
+    TUse(const TUse&) = delete;
+    TUse& operator=(const TUse&) = delete;
+    TConnection& operator*() const { return *FConnection; }
+
+private:
+    TDatabase& FDb;
+    std::unique_ptr<TConnection> FConnection;
+};
 
 } // namespace
 
@@ -167,9 +249,10 @@ TStore::TStore(const QString& fileName) : FDb(std::make_unique<TDatabase>())
 {
     if (!QFileInfo(fileName).isFile())
         throw Exception(QStringLiteral("Store: no store at \"%1\" (make one with init-store)").arg(fileName));
-    FDb->Handle = OpenDatabase(fileName, SQLITE_OPEN_READWRITE);
-    TStatement check(FDb->Db(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                                "('users', 'sessions', 'settings')");
+    FDb->FileName = fileName;
+    TUse c(*FDb);
+    TStatement check(*c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                         "('users', 'sessions', 'settings')");
     if (!check.Step() || check.Int(0) != 3)
         throw Exception(QStringLiteral("Store: \"%1\" is not a store (make one with init-store)").arg(fileName));
 }
@@ -178,8 +261,8 @@ TStore::~TStore() = default;
 
 std::optional<TStoredUser> TStore::FindUser(const QString& card)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "SELECT " USER_COLUMNS " FROM users WHERE card = ?1");
+    TUse c(*FDb);
+    TStatement s(*c, "SELECT " USER_COLUMNS " FROM users WHERE card = ?1");
     s.Bind(1, card);
     if (!s.Step())
         return std::nullopt;
@@ -188,8 +271,8 @@ std::optional<TStoredUser> TStore::FindUser(const QString& card)
 
 QList<TStoredUser> TStore::Users()
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "SELECT " USER_COLUMNS " FROM users ORDER BY card");
+    TUse c(*FDb);
+    TStatement s(*c, "SELECT " USER_COLUMNS " FROM users ORDER BY card");
     QList<TStoredUser> users;
     while (s.Step())
         users.append(UserFromRow(s));
@@ -198,20 +281,20 @@ QList<TStoredUser> TStore::Users()
 
 void TStore::AddUser(const TStoredUser& user)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "INSERT INTO users (" USER_COLUMNS ") VALUES "
-                            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+    TUse c(*FDb);
+    TStatement s(*c, "INSERT INTO users (" USER_COLUMNS ") VALUES "
+                     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
     BindUser(s, user);
     s.Step();
 }
 
 void TStore::ChangeUser(const TStoredUser& user)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "UPDATE users SET name = ?2, user_id = ?3, dep_id = ?4, dep_name = ?5, jobs = ?6, "
-                            "sys_admin = ?7, is_admin = ?8, is_dep_admin = ?9, safe = ?10, cam = ?11, cbm = ?12, "
-                            "cdm = ?13, cem = ?14, safe_ib = ?15, safe_map = ?16, safe_gv = ?17, safe_fc = ?18 "
-                            "WHERE card = ?1");
+    TUse c(*FDb);
+    TStatement s(*c, "UPDATE users SET name = ?2, user_id = ?3, dep_id = ?4, dep_name = ?5, jobs = ?6, "
+                     "sys_admin = ?7, is_admin = ?8, is_dep_admin = ?9, safe = ?10, cam = ?11, cbm = ?12, "
+                     "cdm = ?13, cem = ?14, safe_ib = ?15, safe_map = ?16, safe_gv = ?17, safe_fc = ?18 "
+                     "WHERE card = ?1");
     BindUser(s, user);
     s.Step();
     if (s.Changes() == 0)
@@ -220,8 +303,8 @@ void TStore::ChangeUser(const TStoredUser& user)
 
 bool TStore::RemoveUser(const QString& card)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "DELETE FROM users WHERE card = ?1");
+    TUse c(*FDb);
+    TStatement s(*c, "DELETE FROM users WHERE card = ?1");
     s.Bind(1, card);
     s.Step();
     return s.Changes() > 0;
@@ -229,42 +312,52 @@ bool TStore::RemoveUser(const QString& card)
 
 void TStore::OpenSession(const QString& clientId, const QString& card)
 {
-    std::lock_guard lock(FLock);
+    TUse c(*FDb);
     const QString now = NowText();
-    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO sessions (client_id, card, started, last_seen) "
-                            "VALUES (?1, ?2, ?3, ?3)");
+    TStatement s(*c, "INSERT OR REPLACE INTO sessions (client_id, card, started, last_seen) "
+                     "VALUES (?1, ?2, ?3, ?3)");
     s.Bind(1, clientId).Bind(2, card).Bind(3, now);
     s.Step();
 }
 
 void TStore::CloseSession(const QString& clientId)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "DELETE FROM sessions WHERE client_id = ?1");
+    TUse c(*FDb);
+    TStatement s(*c, "DELETE FROM sessions WHERE client_id = ?1");
     s.Bind(1, clientId);
     s.Step();
 }
 
 std::optional<TStoredUser> TStore::SessionUser(const QString& clientId)
 {
-    std::lock_guard lock(FLock);
-    TStatement touch(FDb->Db(), "UPDATE sessions SET last_seen = ?2 WHERE client_id = ?1");
-    touch.Bind(1, clientId).Bind(2, NowText());
-    touch.Step();
-    if (touch.Changes() == 0)
-        return std::nullopt;
-    TStatement s(FDb->Db(), "SELECT " USER_COLUMNS " FROM users WHERE card = "
-                            "(SELECT card FROM sessions WHERE client_id = ?1)");
-    s.Bind(1, clientId);
-    if (!s.Step())
-        return std::nullopt;
-    return UserFromRow(s);
+    TUse c(*FDb);
+    QString lastSeen;
+    std::optional<TStoredUser> user;
+    {
+        TStatement s(*c, "SELECT " USER_COLUMNS ", (SELECT last_seen FROM sessions WHERE client_id = ?1) FROM users "
+                         "WHERE card = (SELECT card FROM sessions WHERE client_id = ?1)");
+        s.Bind(1, clientId);
+        if (!s.Step())
+            return std::nullopt;
+        user = UserFromRow(s);
+        lastSeen = s.Text(18);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime last = QDateTime::fromString(lastSeen, Qt::ISODateWithMs);
+    const qint64 age = last.secsTo(now);
+    // A time that cannot be read or lies ahead (the clock went back) is written anew.
+    if (!last.isValid() || age < 0 || age >= LastSeenResolutionSeconds) {
+        TStatement touch(*c, "UPDATE sessions SET last_seen = ?2 WHERE client_id = ?1");
+        touch.Bind(1, clientId).Bind(2, now.toString(Qt::ISODateWithMs));
+        touch.Step();
+    }
+    return user;
 }
 
 QList<TStoredSession> TStore::Sessions()
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "SELECT client_id, card, started, last_seen FROM sessions ORDER BY started");
+    TUse c(*FDb);
+    TStatement s(*c, "SELECT client_id, card, started, last_seen FROM sessions ORDER BY started");
     QList<TStoredSession> sessions;
     while (s.Step())
         sessions.append({s.Text(0), s.Text(1), s.Text(2), s.Text(3)});
@@ -273,45 +366,45 @@ QList<TStoredSession> TStore::Sessions()
 
 QString TStore::Notes()
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "SELECT value FROM settings WHERE name = 'notes'");
+    TUse c(*FDb);
+    TStatement s(*c, "SELECT value FROM settings WHERE name = 'notes'");
     return s.Step() ? s.Text(0) : QString();
 }
 
 void TStore::SetNotes(const QString& notes)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO settings (name, value) VALUES ('notes', ?1)");
+    TUse c(*FDb);
+    TStatement s(*c, "INSERT OR REPLACE INTO settings (name, value) VALUES ('notes', ?1)");
     s.Bind(1, notes);
     s.Step();
 }
 
 double TStore::ServiceVersion()
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "SELECT value FROM settings WHERE name = 'service_version'");
+    TUse c(*FDb);
+    TStatement s(*c, "SELECT value FROM settings WHERE name = 'service_version'");
     return s.Step() ? s.Double(0) : 1.0;
 }
 
 void TStore::SetServiceVersion(double version)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO settings (name, value) VALUES ('service_version', ?1)");
+    TUse c(*FDb);
+    TStatement s(*c, "INSERT OR REPLACE INTO settings (name, value) VALUES ('service_version', ?1)");
     s.Bind(1, version);
     s.Step();
 }
 
 double TStore::ClockOffsetSeconds()
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "SELECT value FROM settings WHERE name = 'clock_offset_seconds'");
+    TUse c(*FDb);
+    TStatement s(*c, "SELECT value FROM settings WHERE name = 'clock_offset_seconds'");
     return s.Step() ? s.Double(0) : 0.0;
 }
 
 void TStore::SetClockOffsetSeconds(double seconds)
 {
-    std::lock_guard lock(FLock);
-    TStatement s(FDb->Db(), "INSERT OR REPLACE INTO settings (name, value) VALUES ('clock_offset_seconds', ?1)");
+    TUse c(*FDb);
+    TStatement s(*c, "INSERT OR REPLACE INTO settings (name, value) VALUES ('clock_offset_seconds', ?1)");
     s.Bind(1, seconds);
     s.Step();
 }

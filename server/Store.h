@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 struct sqlite3;
@@ -28,8 +27,9 @@ struct TStoredSession
 };
 
 // The server's one SQLite file: users, login sessions (kept across restarts),
-// the notices text, the service version and the clock offset. Safe to use from several threads;
-// every statement binds its values. Failures raise Exception.
+// the notices text, the service version and the clock offset. Safe to use from several threads:
+// each operation runs on a connection of its own, so readers do not wait for each other; every
+// statement is prepared once per connection and binds its values. Failures raise Exception.
 class TStore
 {
 public:
@@ -49,7 +49,8 @@ public:
 
     void OpenSession(const QString& clientId, const QString& card);
     void CloseSession(const QString& clientId);
-    // The session's user, its last-seen time refreshed; empty when there is none.
+    // The session's user, its last-seen time refreshed when it is a minute old
+    // or more; empty when there is none.
     std::optional<TStoredUser> SessionUser(const QString& clientId);
     QList<TStoredSession> Sessions();
 
@@ -65,5 +66,4 @@ public:
 private:
     struct TDatabase;
     std::unique_ptr<TDatabase> FDb;
-    std::mutex FLock;
 };

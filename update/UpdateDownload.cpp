@@ -2,14 +2,25 @@
 
 #include "contracts/UpdateLibrary_Intf.h"
 #include "platform/os/FileVersionInfo.h"
+#include "platform/rpc/ROBinMessage.h"
 #include "platform/rpc/ROException.h"
+#include "platform/rpc/ROHttpPipeline.h"
+#include "update/UpdateChunkWire.h"
 #include "update/UpdateLog.h"
 #include "update/UpdateSignature.h"
 #include "update/uFileVersion.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <deque>
+#include <limits>
+
+int UpdateWindow()
+{
+    bool ok = false;
+    const int window = qEnvironmentVariable("VELMORA_UPDATE_WINDOW").toInt(&ok);
+    return ok && window >= 1 && window <= 64 ? window : VELMORA_UPDATE_WINDOW;
+}
 
 qint64 MaxUpdateBytes()
 {
@@ -111,29 +122,146 @@ void CheckNoRollback(const QString& path, const QByteArray& content)
                                     VersionText(*installed)));
 }
 
-void WriteUpdatedFile(const QString& path, const QByteArray& content)
+qint64 StreamChunks(TROBinMessage& message, TROWinInetHTTPChannel& channel, const QString& fileName, qint64 limit,
+                    qint32 announced, const TChunkWriter& write, const TChunkHooks& hooks)
 {
-    const bool existed = QFileInfo::exists(path);
-    QSaveFile file(path);
-    // Never write into the file itself when no temporary can be made beside it.
-    file.setDirectWriteFallback(false);
-    const auto fail = [&path, &file] {
-        throw EUpdateError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        fail();
+    if (announced > 0) {
+        if (announced > limit)
+            throw EUpdateError(QStringLiteral("\"%1\" has %2 bytes, more than a download may bring (%3)")
+                                   .arg(fileName)
+                                   .arg(announced)
+                                   .arg(limit));
+        limit = announced;
     }
+    const int window = announced > 0 ? UpdateWindow() : 1;
+    // Answers that arrive while an earlier one is awaited wait in their slots,
+    // and their requests are replaced at once: `window` stay on the way.
+    const std::unique_ptr<TROHttpPipeline> pipeline =
+        CreateHttpPipeline(channel.Settings(), message.UseCompression(), message.MaxMessageSize(), 2 * window);
+    std::deque<qint32> asked; // the position of every request in flight, oldest first
+    const auto send = [&](qint32 startPos) {
+        pipeline->Send(ChunkRequest(message, channel, fileName, startPos, UpdateChunkSize));
+        asked.push_back(startPos);
+    };
+    bool predicting = window > 1;
+    const auto askAhead = [&] {
+        while (predicting && pipeline->Pending() < window && pipeline->InFlight() < pipeline->Capacity()) {
+            const qint64 next = qint64(asked.back()) + UpdateChunkSize;
+            if (next >= announced)
+                break;
+            send(qint32(next));
+        }
+    };
+    qint64 received = 0;
+    send(0);
+    askAhead();
+    for (;;) {
+        if (hooks.BeforeChunk)
+            hooks.BeforeChunk();
+        while (!pipeline->Advance())
+            askAhead();
+        const qint32 from = asked.front();
+        asked.pop_front();
+        const TChunkAnswer answer = ReadChunkAnswer(message, channel, pipeline->Receive());
+        const qsizetype size = answer.Block.size();
+        if (received + size > limit)
+            throw EUpdateError(QStringLiteral("The download of \"%1\" exceeds %2 bytes").arg(fileName).arg(limit));
+        write(answer.Block);
+        received += size;
+        if (hooks.AfterChunk)
+            hooks.AfterChunk(size);
+        if (answer.StartPos == 0)
+            break;
+        // Both would otherwise go on for ever or assemble a file with gaps or overlaps.
+        if (answer.StartPos <= from)
+            throw EUpdateError(
+                QStringLiteral("The download of \"%1\" does not move on from position %2").arg(fileName).arg(from));
+        if (answer.StartPos != received)
+            throw EUpdateError(QStringLiteral("The download of \"%1\" skips from %2 bytes received to position %3")
+                                   .arg(fileName)
+                                   .arg(received)
+                                   .arg(answer.StartPos));
+        // The service went another way than predicted: what was asked ahead is
+        // of no use, and from here on it is followed one piece at a time.
+        if (!asked.empty() && asked.front() != answer.StartPos) {
+            pipeline->Abandon();
+            asked.clear();
+            predicting = false;
+        }
+        if (asked.empty())
+            send(answer.StartPos);
+        askAhead();
+    }
+    if (announced > 0 && received != announced)
+        throw EUpdateError(QStringLiteral("The download of \"%1\" ended after %2 of its %3 bytes")
+                               .arg(fileName)
+                               .arg(received)
+                               .arg(announced));
+    qCDebug(lcUpdate) << "fetched" << fileName << received << "bytes";
+    return received;
+}
+
+TUpdateTarget::TUpdateTarget(const QString& path) : FPath(path), FExisted(QFileInfo::exists(path)), FFile(path)
+{
+    // Never write into the file itself when no temporary can be made beside it.
+    FFile.setDirectWriteFallback(false);
+    if (!FFile.open(QIODevice::WriteOnly))
+        Fail(FFile.errorString());
+}
+
+TUpdateTarget::~TUpdateTarget()
+{
+    FView.reset();
+    if (FFile.isOpen())
+        FFile.cancelWriting();
+}
+
+void TUpdateTarget::Fail(const QString& cause)
+{
+    throw EUpdateError(QStringLiteral("Cannot write \"%1\": %2").arg(FPath, cause));
+}
+
+void TUpdateTarget::Write(QByteArrayView bytes)
+{
+    if (FFile.write(bytes.data(), bytes.size()) != bytes.size())
+        Fail(FFile.errorString());
+    FSize += bytes.size();
+}
+
+QByteArray TUpdateTarget::Content()
+{
+    if (FSize == 0)
+        return {};
+    if (!FFile.flush())
+        Fail(FFile.errorString());
+    // The temporary file is open for reading too: a second view on its handle.
+    FView = std::make_unique<QFile>();
+    uchar* bytes = nullptr;
+    if (FView->open(FFile.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        bytes = FView->map(0, FSize);
+    if (!bytes)
+        Fail(QStringLiteral("the download cannot be read back: %1").arg(FView->errorString()));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(FSize));
+}
+
+void TUpdateTarget::Commit()
+{
+    FView.reset();
     // Downloads are programs and libraries: a new one must be runnable. A file
     // replaced keeps what it had.
-    if (!existed)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                            QFileDevice::ExeOther);
+    if (!FExisted)
+        FFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                             QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                             QFileDevice::ExeOther);
     // Flushes to disk, then renames over the old file.
-    if (!file.commit())
-        fail();
-    qCDebug(lcUpdate) << "wrote" << path << content.size() << "bytes";
+    if (!FFile.commit())
+        Fail(FFile.errorString());
+    qCDebug(lcUpdate) << "wrote" << FPath << FSize << "bytes";
+}
+
+void WriteUpdatedFile(const QString& path, const QByteArray& content)
+{
+    TUpdateTarget target(path);
+    target.Write(content);
+    target.Commit();
 }

@@ -7,10 +7,16 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class IUpdateService;
+class TROBinMessage;
+class TROWinInetHTTPChannel;
 
 // The piece asked for with every UpdateChunk request.
 inline constexpr qint32 UpdateChunkSize = 102400;
@@ -24,6 +30,11 @@ class EUpdateError : public Exception
 public:
     using Exception::Exception;
 };
+
+// UpdateChunk requests a download keeps in flight: the build setting
+// VELMORA_UPDATE_WINDOW, or the environment variable of the same name when it
+// holds a number from 1 to 64.
+int UpdateWindow();
 
 // DefaultMaxUpdateBytes, or the environment variable VELMORA_UPDATE_MAX_BYTES
 // when it holds a positive number of bytes.
@@ -54,6 +65,53 @@ QByteArray FetchChunks(IUpdateService& service, const QString& fileName, qint64 
 // runs past it raises EUpdateError.
 QByteArray FetchAnnounced(IUpdateService& service, const QString& fileName, qint32 size, const TChunkHooks& hooks = {});
 
+// Where the pieces of a download go, in order.
+using TChunkWriter = std::function<void(QByteArrayView block)>;
+
+// FetchChunks with pieces in flight, on the channel's address and settings
+// and the message's client id and limits, each piece handed to `write` as it
+// is taken. With an announced size (> 0) the next UpdateWindow() positions
+// are asked ahead, each predicted as the last + UpdateChunkSize and none at
+// or past the size; every answer is checked against the prediction, and a
+// service that answers otherwise is followed exactly, one piece at a time
+// from the position it gave. Without one, one piece at a time. The bounds and
+// errors are FetchChunks's and FetchAnnounced's (`announced` bytes exactly);
+// the hooks run once per piece, in order. Returns the bytes received.
+qint64 StreamChunks(TROBinMessage& message, TROWinInetHTTPChannel& channel, const QString& fileName, qint64 limit,
+                    qint32 announced, const TChunkWriter& write, const TChunkHooks& hooks = {});
+
+// A file being replaced. Pieces are written beside it into a temporary file
+// (unnamed where the system allows, so a killed download leaves nothing
+// behind; else a unique name, removed on failure); Commit flushes it to disk
+// and renames it over the file. Until then the old file is as it was. An
+// existing file keeps its permissions; a new one may be run. Failures raise
+// EUpdateError; a target not committed is discarded when it ends.
+class TUpdateTarget
+{
+public:
+    explicit TUpdateTarget(const QString& path);
+    ~TUpdateTarget();
+    TUpdateTarget(const TUpdateTarget&) = delete;
+    TUpdateTarget& operator=(const TUpdateTarget&) = delete;
+
+    void Write(QByteArrayView bytes);
+    qint64 Size() const { return FSize; }
+    // The bytes written so far, read back from the temporary file (mapped,
+    // not copied); valid until Commit or the end of the target.
+    QByteArray Content();
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(const QString& cause);
+
+    QString FPath;
+    bool FExisted;
+    qint64 FSize = 0;
+    QSaveFile FFile;
+    // Declared after the file, so its view is gone before the file is.
+    std::unique_ptr<QFile> FView;
+};
+
 // With a trusted update key: fetches "<file>.sig" from the same service and
 // raises EUpdateError unless it is the key's signature of `content` under the
 // name `fileName`, so a signed file served under another name is refused.
@@ -65,8 +123,7 @@ void CheckUpdateSignature(IUpdateService& service, const QString& fileName, cons
 // cannot be served again over a newer one. Without a key it does nothing.
 void CheckNoRollback(const QString& path, const QByteArray& content);
 
-// Replaces the file by `content` all at once: written beside it under a
-// temporary name, flushed to disk and renamed over it, so a failure, a full
-// disk or a kill leaves the old file as it was. An existing file keeps its
-// permissions; a new one may be run. Raises EUpdateError on any failure.
+// Replaces the file by `content` all at once, through a TUpdateTarget, so a
+// failure, a full disk or a kill leaves the old file as it was. Raises
+// EUpdateError on any failure.
 void WriteUpdatedFile(const QString& path, const QByteArray& content);

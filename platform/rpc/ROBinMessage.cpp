@@ -43,15 +43,27 @@ TROSerializer& TROBinMessage::Serializer()
 
 void TROBinMessage::Dispatch()
 {
+    const QByteArray bytes = RequestBytes();
+    TakeAnswer(FCall->Channel->Dispatch(bytes, FUseCompression, FMaxMessageSize));
+}
+
+QByteArray TROBinMessage::RequestBytes() const
+{
     if (!FCall)
         throw EROException(QStringLiteral("No call is in progress on this message"));
     const TROWireMessage& request = FCall->Request;
-    const QByteArray bytes = EncodeWireMessage(request, FMaxMessageSize);
+    QByteArray bytes = EncodeWireMessage(request, FMaxMessageSize);
     qCDebug(lcRpc) << "call" << request.Library << request.Service << request.Method << bytes.size() << "bytes";
-    QByteArray answerBytes = FCall->Channel->Dispatch(bytes, FUseCompression, FMaxMessageSize);
+    return bytes;
+}
+
+void TROBinMessage::TakeAnswer(const QByteArray& answerBytes)
+{
+    if (!FCall)
+        throw EROException(QStringLiteral("No call is in progress on this message"));
+    const TROWireMessage& request = FCall->Request;
     FCall->Current.reset();
     FCall->Answer = DecodeWireMessage(answerBytes, FMaxMessageSize);
-    answerBytes.clear();
     const TROWireMessage& answer = FCall->Answer;
     if (answer.Kind == TROMessageKind::Exception)
         RaiseRemoteException(answer.ExceptionClass, answer.ExceptionMessage);

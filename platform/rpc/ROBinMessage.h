@@ -34,6 +34,11 @@ public:
     // Sends the request and reads the answer; an exception answer raises the
     // class registered under its name (EROException when none is).
     void Dispatch();
+    // Dispatch in two halves, for callers that carry the bytes themselves
+    // (several calls in flight): the request as it would be sent, and the
+    // answer taken from bytes, checked as Dispatch checks it.
+    QByteArray RequestBytes() const;
+    void TakeAnswer(const QByteArray& answer);
     void FreeStream();
     bool HasCallState() const { return FCall != nullptr; }
 

@@ -58,6 +58,8 @@ public:
     void SetAccessType(TROAccessType type) { FSettings.AccessType = type; }
     bool TrustInvalidCA() const { return FSettings.TrustInvalidCA; }
     void SetTrustInvalidCA(bool trust) { FSettings.TrustInvalidCA = trust; }
+    // Everything above at once, for exchanges that bypass Dispatch (ROHttpPipeline.h).
+    const TROHttpSettings& Settings() const { return FSettings; }
 
     QByteArray Dispatch(const QByteArray& request, bool acceptCompressed, qint64 maxAnswerSize) override;
 

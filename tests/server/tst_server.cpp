@@ -7,11 +7,15 @@
 #include "platform/rtl/AnsiText.h"
 #include "tests/testsupport/ServerFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -65,6 +69,30 @@ QByteArray Post(const QString& path, const QByteArray& body, const QByteArray& e
            body;
 }
 
+// One call on a kept-alive connection: the request, then the answer's head
+// and as many body bytes as it announces. False when no whole answer comes.
+bool KeptAliveCall(QTcpSocket& socket, const QByteArray& body)
+{
+    socket.write("POST /TAVOLoginSvrISAPI.dll/bin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Content-Type: application/octet-stream\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    qsizetype end = -1;
+    qsizetype length = -1;
+    while (end < 0 || answer.size() < end + 4 + length) {
+        if (!socket.waitForReadyRead(10000))
+            return false;
+        answer += socket.readAll();
+        end = answer.indexOf("\r\n\r\n");
+        const qsizetype at = answer.toLower().indexOf("content-length:");
+        if (end >= 0 && at >= 0)
+            length = answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+        if (end >= 0 && at < 0)
+            return false;
+    }
+    return answer.startsWith("HTTP/1.1 200");
+}
+
 } // namespace
 
 class TestServer : public QObject
@@ -86,6 +114,9 @@ private slots:
     void gzipWhenAccepted();
     void oversizedRequest();
     void plainFileDownload();
+    void lastSeenWrittenOncePerMinute_data();
+    void lastSeenWrittenOncePerMinute();
+    void keptAliveClientsLeaveRoom();
     void adminCommands_data();
     void adminCommands();
 
@@ -351,6 +382,81 @@ void TestServer::oversizedRequest()
         QCOMPARE(e.HttpStatus(), 413);
     }
     QVERIFY(!login->LoginByCDC(QStringLiteral("nobody"), Name, info));
+}
+
+void TestServer::lastSeenWrittenOncePerMinute_data()
+{
+    QTest::addColumn<QString>("storedAs"); // empty: as the login wrote it
+    QTest::addColumn<bool>("written");
+    const QDateTime now = QDateTime::currentDateTime();
+    QTest::newRow("just seen") << QString() << false;
+    QTest::newRow("a minute ago") << now.addSecs(-61).toString(Qt::ISODateWithMs) << true;
+    QTest::newRow("unreadable") << QStringLiteral("not a time") << true;
+    // The clock went back since.
+    QTest::newRow("ahead of the clock") << now.addSecs(3600).toString(Qt::ISODateWithMs) << true;
+}
+
+void TestServer::lastSeenWrittenOncePerMinute()
+{
+    QFETCH(QString, storedAs);
+    QFETCH(bool, written);
+    TROBinMessage message;
+    const QString id = GUIDToString(message.ClientID());
+    std::unique_ptr<StdUserInfo> info;
+    QVERIFY(CoStdLoginService::Create(message, FLogin)->LoginByCDC(Card, Name, info));
+    const auto lastSeen = [this, &id] {
+        for (const QString& line : FServer.Admin(QStringLiteral("sessions"), {}).split(u'\n'))
+            if (line.startsWith(id))
+                return line.section(u'\t', 3);
+        return QString();
+    };
+    if (!storedAs.isEmpty()) {
+        // Straight into the store's file, as another program could.
+        const QString connection = QStringLiteral("lastSeen");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(FServer.StorePath());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.prepare(QStringLiteral("UPDATE sessions SET last_seen = ? WHERE client_id = ?")));
+            query.addBindValue(storedAs);
+            query.addBindValue(id);
+            QVERIFY(query.exec());
+            QCOMPARE(query.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    const QString before = lastSeen();
+    QVERIFY(!before.isEmpty());
+
+    QVERIFY(CoStdLoginService::Create(message, FLogin)->IsLogIn(info));
+    QCOMPARE(info->Safe, 3);
+    const QString after = lastSeen();
+    QCOMPARE(after != before, written);
+    if (written)
+        QVERIFY2(qAbs(QDateTime::fromString(after, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTime())) < 60,
+                 qPrintable(after));
+    CoStdLoginService::Create(message, FLogin)->LogOut();
+}
+
+void TestServer::keptAliveClientsLeaveRoom()
+{
+    // More kept-alive connections than the server starts workers (32), each
+    // holding its connection between calls, as the launchers of a station do.
+    const QByteArray notes = EncodeWireMessage(Request("StdLoginLibrary", "StdLoginPubService", "GetNotes"));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 60; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(FServer.Port()));
+        QVERIFY(socket->waitForConnected(10000));
+        QVERIFY2(KeptAliveCall(*socket, notes), qPrintable(QStringLiteral("client %1").arg(i)));
+        clients.push_back(std::move(socket));
+    }
+    // A new client is served while they all keep their connections, and each
+    // of them is still served on its own.
+    QVERIFY(DecodeWireMessage(FLogin.Dispatch(notes, false, DefaultMaxMessageSize)).Kind == TROMessageKind::Response);
+    for (size_t i = 0; i < clients.size(); ++i)
+        QVERIFY2(KeptAliveCall(*clients[i], notes), qPrintable(QStringLiteral("client %1 again").arg(i)));
 }
 
 void TestServer::plainFileDownload()

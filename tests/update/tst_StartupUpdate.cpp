@@ -14,9 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -66,6 +69,7 @@ private slots:
     void selfUpdateRoundTrip();
     void updaterFailureKeepsOldLauncher_data();
     void updaterFailureKeepsOldLauncher();
+    void killMidDownloadKeepsOldFile();
 
 private:
     QString InFolder(const QString& name) const { return QDir(FFolder->path()).filePath(name); }
@@ -400,6 +404,59 @@ void TestStartupUpdate::updaterFailureKeepsOldLauncher()
     QVERIFY2(errors.contains(cause), qPrintable(errors));
     QVERIFY(ReadAll(InFolder(Launcher)) == old);
     QVERIFY(ProcessesRunning(InFolder(Launcher)).isEmpty());
+}
+
+void TestStartupUpdate::killMidDownloadKeepsOldFile()
+{
+    const QString name = QStringLiteral("TAVOSafeCln.exe");
+    QByteArray content(2000000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 31 + i / 4093) & 0xff);
+    QVERIFY(!FServer.AddUpdateFile(name, content).isEmpty());
+    QFile old(InFolder(name));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old client") == 10);
+    old.close();
+    const QStringList files{name, Probe};
+    const auto filesInFolder = [this] {
+        QStringList names = QDir(FFolder->path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    // Pieces from the fifth on are held until the test lets them go.
+    const qint32 heldFrom = 5 * 102400;
+    std::atomic<bool> hold{true};
+    TUpdateTap tap([pass = TUpdateTap::PassTo(FServer.BaseUrl()), &hold, heldFrom](const TUpdateCall& call,
+                                                                                   const QByteArray& request) {
+        while (hold && call.StartPos >= heldFrom)
+            QThread::msleep(10);
+        return pass(call, request);
+    });
+    // Released before the tap stops, whatever happens here.
+    const auto release = qScopeGuard([&hold] { hold = false; });
+
+    QProcess probe;
+    probe.setProcessEnvironment(Environment(tap.BaseUrl()));
+    probe.setWorkingDirectory(FFolder->path());
+    probe.start(InFolder(Probe), {QStringLiteral("fromserver"), name});
+    const auto heldAsked = [&tap, heldFrom] {
+        for (const TUpdateCall& call : tap.Calls())
+            if (call.StartPos >= heldFrom)
+                return true;
+        return false;
+    };
+    // The first pieces are written, the next ones asked for: killed mid-download.
+    QTRY_VERIFY_WITH_TIMEOUT(heldAsked(), 30000);
+    probe.kill();
+    QVERIFY(probe.waitForFinished(10000));
+    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(ReadAll(InFolder(name)), QByteArray("old client"));
+    QCOMPARE(filesInFolder(), files);
+
+    // The next run is not disturbed by anything the killed one left.
+    hold = false;
+    QCOMPARE(RunProbe(tap.BaseUrl(), {QStringLiteral("fromserver"), name}), QStringList{QStringLiteral("done")});
+    QVERIFY(ReadAll(InFolder(name)) == content);
+    QCOMPARE(filesInFolder(), files);
 }
 
 QTEST_MAIN(TestStartupUpdate)

@@ -2,19 +2,25 @@
 // the file write, signed downloads and the signer.
 #include "contracts/ServerAddress.h"
 #include "contracts/UpdateLibrary_Intf.h"
+#include "platform/rpc/ROException.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
+#include "platform/rpc/ROWireFormat.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TestFiles.h"
 #include "tests/update/UpdateTap.h"
 #include "tools/signer/UpdateSigning.h"
+#include "update/UpdateChunkWire.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateSignature.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +80,28 @@ QFileDevice::Permissions ModeBits(QFileDevice::Permissions permissions)
 
 using TChunkScript = std::function<std::pair<QByteArray, qint32>(qint32)>;
 
+// The client side of a download with pieces in flight: a message and channel
+// of its own, as the update client has.
+struct TChunkClient
+{
+    explicit TChunkClient(const QString& baseUrl) { Channel.SetTargetURL(UpdateEndpoint(baseUrl)); }
+    TROBinMessage Message;
+    TROWinInetHTTPChannel Channel;
+};
+
+// A service that cuts `content` into pieces of `piece` bytes whatever Count
+// asks, taking `pause` ms over the piece at `slowAt`.
+TChunkScript Pieces(const QByteArray& content, qint32 piece, qint32 slowAt = -1, int pause = 0)
+{
+    return [=](qint32 start) {
+        if (start == slowAt)
+            QThread::msleep(ulong(pause));
+        const QByteArray block = content.mid(start, piece);
+        const qint32 next = start + qint32(block.size());
+        return std::pair{block, next >= content.size() ? 0 : next};
+    };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TChunkScript)
@@ -94,6 +122,12 @@ private slots:
     void signedDownload();
     void malformedKeyRefuses();
     void signerSignsFolder();
+    void piecesInFlight_data();
+    void piecesInFlight();
+    void piecesInFlightRefused_data();
+    void piecesInFlightRefused();
+    void chunkAnswerRead_data();
+    void chunkAnswerRead();
 
 private:
     TServerFixture FServer;
@@ -325,6 +359,196 @@ void TestUpdateDownload::signerSignsFolder()
     run.start(signer, {QStringLiteral("--key"), QDir(folder).filePath(files.first()), folder});
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 1);
+}
+
+void TestUpdateDownload::piecesInFlight_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<TChunkScript>("chunk"); // none: the real server
+    QTest::addColumn<QList<qsizetype>>("blocks");
+    QTest::addColumn<int>("askedBeforeFirst"); // requests the service saw when the first piece came; -1: any
+    const QByteArray content = Pattern(250000);
+    QTest::newRow("three pieces, real server")
+        << 250000 << TChunkScript() << QList<qsizetype>{102400, 102400, 45200} << -1;
+    QTest::newRow("one piece, real server") << 1000 << TChunkScript() << QList<qsizetype>{1000} << -1;
+    QTest::newRow("exactly two pieces, real server")
+        << 204800 << TChunkScript() << QList<qsizetype>{102400, 102400} << -1;
+    // Every prediction after the first answer is wrong: followed one at a time.
+    QTest::newRow("smaller pieces") << 250000 << Pieces(content, 60000)
+                                    << QList<qsizetype>{60000, 60000, 60000, 60000, 10000} << -1;
+    QTest::newRow("larger pieces") << 250000 << Pieces(content, 150000) << QList<qsizetype>{150000, 100000} << -1;
+    // The first piece arrives last, after all three were asked: answers are
+    // still taken in order.
+    QTest::newRow("first piece slow") << 250000 << Pieces(content, 102400, 0, 400)
+                                      << QList<qsizetype>{102400, 102400, 45200} << 3;
+}
+
+void TestUpdateDownload::piecesInFlight()
+{
+    QFETCH(int, size);
+    QFETCH(TChunkScript, chunk);
+    QFETCH(QList<qsizetype>, blocks);
+    QFETCH(int, askedBeforeFirst);
+    // Whatever the build's setting: the cases are about pieces in flight.
+    const TEnvSetting window("VELMORA_UPDATE_WINDOW", "4");
+    const QByteArray content = Pattern(size);
+    QVERIFY(!FServer.AddUpdateFile(QStringLiteral("flight.bin"), content).isEmpty());
+    TUpdateTap tap(chunk ? TUpdateTap::Scripted({.Size = size, .Chunk = chunk})
+                         : TUpdateTap::PassTo(FServer.BaseUrl()));
+    TChunkClient client(tap.BaseUrl());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("flight.bin"));
+    TUpdateTarget target(path);
+    QList<qsizetype> seen;
+    int before = 0;
+    bool named = false;
+    qsizetype askedAtFirst = -1;
+    const qint64 received =
+        StreamChunks(client.Message, client.Channel, QStringLiteral("flight.bin"), MaxUpdateBytes(), size,
+                     [&](QByteArrayView block) {
+                         target.Write(block);
+                         named = named || QFileInfo::exists(path);
+                     },
+                     {[&before] { ++before; },
+                      [&](qsizetype n) {
+                          if (seen.isEmpty())
+                              askedAtFirst = tap.Calls().size();
+                          seen << n;
+                      }});
+    QCOMPARE(received, qint64(size));
+    QCOMPARE(seen, blocks);
+    QCOMPARE(before, blocks.size());
+    QVERIFY(!named);
+    if (askedBeforeFirst >= 0)
+        QCOMPARE(askedAtFirst, qsizetype(askedBeforeFirst));
+    target.Commit();
+    QVERIFY(ReadAll(path) == content);
+
+    // Every request asks for 102400 bytes, from 0 and no position twice; the
+    // real server is asked for exactly its pieces, no more.
+    QList<qint32> asked;
+    for (const TUpdateCall& call : tap.Calls()) {
+        QCOMPARE(call.Method, QStringLiteral("UpdateChunk"));
+        QCOMPARE(call.Count, UpdateChunkSize);
+        asked << call.StartPos;
+    }
+    std::sort(asked.begin(), asked.end());
+    QCOMPARE(asked.first(), 0);
+    QCOMPARE(QSet<qint32>(asked.begin(), asked.end()).size(), asked.size());
+    if (!chunk)
+        QCOMPARE(asked.size(), blocks.size());
+}
+
+void TestUpdateDownload::piecesInFlightRefused_data()
+{
+    QTest::addColumn<TChunkScript>("chunk");
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("timeoutMs"); // the channel's, 0: its default
+    QTest::addColumn<QString>("error");
+    const QByteArray content = Pattern(250000);
+    QTest::newRow("early end") << Pieces(content.left(204800), 102400) << 250000 << 0 << "ended after 204800";
+    QTest::newRow("more than announced") << TChunkScript([](qint32 start) {
+        return std::pair{QByteArray(UpdateChunkSize, 'x'), start + UpdateChunkSize};
+    }) << 250000 << 0 << "exceeds 250000";
+    QTest::newRow("one piece over the size") << Pieces(content, 102400) << 1000 << 0 << "exceeds 1000";
+    QTest::newRow("StartPos skips ahead") << TChunkScript([](qint32 start) {
+        return std::pair{QByteArray(100, 'x'), start + 200};
+    }) << 250000 << 0 << "skips";
+    QTest::newRow("StartPos goes back") << TChunkScript([](qint32 start) {
+        return std::pair{QByteArray(UpdateChunkSize, 'x'), start == 0 ? UpdateChunkSize : 1};
+    }) << 250000 << 0 << "does not move on";
+    QTest::newRow("exception answer") << TChunkScript([content](qint32 start) {
+        if (start == 102400)
+            throw EROException(QStringLiteral("File \"f.bin\" is not offered"));
+        return std::pair{content.left(102400), qint32(102400)};
+    }) << 250000 << 0 << "is not offered";
+    // The second piece never comes in time.
+    QTest::newRow("stall") << Pieces(content, 102400, 102400, 3000) << 250000 << 500 << "Timeout";
+}
+
+void TestUpdateDownload::piecesInFlightRefused()
+{
+    QFETCH(TChunkScript, chunk);
+    QFETCH(int, announced);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, error);
+    TUpdateTap tap(TUpdateTap::Scripted({.Size = announced, .Chunk = chunk}));
+    TChunkClient client(tap.BaseUrl());
+    if (timeoutMs > 0) {
+        client.Channel.SetSendTimeout(timeoutMs);
+        client.Channel.SetReceiveTimeout(timeoutMs);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    QString caught;
+    {
+        TUpdateTarget target(path);
+        try {
+            StreamChunks(client.Message, client.Channel, QStringLiteral("f.bin"), MaxUpdateBytes(), announced,
+                         [&target](QByteArrayView block) { target.Write(block); });
+        } catch (const EUpdateError& e) {
+            caught = e.Message();
+        } catch (const EROTransportError& e) {
+            caught = e.Kind() == EROTransportError::TKind::Timeout ? QStringLiteral("Timeout") : e.Message();
+        } catch (const EROException& e) {
+            caught = e.Message();
+        }
+    }
+    QVERIFY2(caught.contains(error), qPrintable(caught));
+    // Nothing under the file's name, and no temporary file left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestUpdateDownload::chunkAnswerRead_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("valid");
+    const QByteArray block = Pattern(3000);
+    TROWireMessage m;
+    m.Kind = TROMessageKind::Response;
+    m.Library = QStringLiteral("UpdateLibrary");
+    m.Service = QStringLiteral("UpdateService");
+    m.Method = QStringLiteral("UpdateChunk");
+    const TROJson bytes = TROJson::binary(std::vector<std::uint8_t>(block.begin(), block.end()));
+    m.Params = TROJson::array({TROJson::array({"Result", bytes}), TROJson::array({"StartPos", 3000})});
+    const QByteArray plain = EncodeWireMessage(m);
+    QTest::newRow("as the service writes it") << plain << true << true;
+    // Valid, but not the service's own form: read the general way.
+    m.Params = TROJson::array({TROJson::array({"StartPos", 3000}), TROJson::array({"Result", bytes})});
+    QTest::newRow("values in another order") << EncodeWireMessage(m) << false << true;
+    QByteArray wide = plain;
+    wide.chop(3); // StartPos 3000: 0x19 0x0B 0xB8, written again in eight bytes
+    wide += QByteArray::fromHex("1B0000000000000BB8");
+    QTest::newRow("a number in more bytes than needed") << wide << true << true;
+    QTest::newRow("cut short") << plain.left(plain.size() - 100) << false << false;
+    QTest::newRow("trailing byte") << plain + '\0' << false << false;
+    m.Method = QStringLiteral("UpdateSize");
+    QTest::newRow("another method's answer") << EncodeWireMessage(m) << false << false;
+}
+
+void TestUpdateDownload::chunkAnswerRead()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, valid);
+    TChunkAnswer quick;
+    QCOMPARE(ReadChunkAnswerInPlace(answer, quick), inPlace);
+    if (inPlace) {
+        // A view into the answer, nothing copied.
+        QVERIFY(quick.Block.data() >= answer.constData() &&
+                quick.Block.data() + quick.Block.size() <= answer.constData() + answer.size());
+        QVERIFY(quick.Held.isEmpty());
+    }
+    TROBinMessage message;
+    TROWinInetHTTPChannel channel;
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(EROMessageError, ReadChunkAnswer(message, channel, answer));
+        return;
+    }
+    const TChunkAnswer read = ReadChunkAnswer(message, channel, answer);
+    QVERIFY(read.Block == Pattern(3000));
+    QCOMPARE(read.StartPos, 3000);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)

@@ -6,6 +6,7 @@
 #include "toolkit/uLayOutEditors.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateLog.h"
+#include "update/UpdateSignature.h"
 #include "update/uFileVersion.h"
 #include "util/uCmd.h"
 
@@ -98,17 +99,24 @@ void TAutoUpdate::UpdateNotExist(const QString& cFile)
 void TAutoUpdate::UpdateFile(const QString& cFile)
 {
     TWaitCursor cursor;
-    const QString fileName = ExtractFileName(cFile);
-    Install(cFile, FetchChunks(Svr(), fileName, MaxUpdateBytes()));
+    Install(cFile, 0);
 }
 
-void TAutoUpdate::Install(const QString& cFile, const QByteArray& content)
+void TAutoUpdate::Install(const QString& cFile, qint32 announced, const TChunkHooks& hooks)
 {
     const QString path = StoragePath(cFile);
-    CheckUpdateSignature(Svr(), ExtractFileName(cFile), content);
-    CheckNoRollback(path, content);
-    if (!content.isEmpty())
-        WriteUpdatedFile(path, content);
+    const QString fileName = ExtractFileName(cFile);
+    TUpdateTarget target(path);
+    StreamChunks(
+        *FMessage, *FChannel, fileName, MaxUpdateBytes(), announced,
+        [&target](QByteArrayView block) { target.Write(block); }, hooks);
+    if (!TrustedUpdateKey().isEmpty()) {
+        const QByteArray content = target.Content();
+        CheckUpdateSignature(Svr(), fileName, content);
+        CheckNoRollback(path, content);
+    }
+    if (target.Size() > 0)
+        target.Commit();
 }
 
 std::unique_ptr<QWidget> TAutoUpdateProgress::CreateUpdateForm()
@@ -182,7 +190,7 @@ void TAutoUpdateProgress::UpdateFile(const QString& cFile)
         bar->repaint();
     };
     // The service said how large the file is: exactly that much must arrive.
-    Install(cFile, FetchAnnounced(Svr(), fileName, size, hooks));
+    Install(cFile, size, hooks);
 }
 
 bool SelfUpdate(const QString& aHttp)

@@ -8,6 +8,7 @@
 #include "contracts/UpdateLibrary_Intf.h"
 #include "platform/rpc/ROBinMessage.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
+#include "update/UpdateDownload.h"
 
 #include <QString>
 #include <memory>
@@ -42,9 +43,11 @@ public:
 
 protected:
     IUpdateService& Svr() { return *FSvr; }
-    // Checks a whole download (signature, no rollback) and stores it as
-    // UpdateFile says.
-    void Install(const QString& cFile, const QByteArray& content);
+    // Fetches the file into a temporary file beside it (StreamChunks: with an
+    // announced size, exactly that many bytes with pieces in flight), checks
+    // it (signature, no rollback) and puts it under the name UpdateFile says;
+    // an empty download writes nothing.
+    void Install(const QString& cFile, qint32 announced, const TChunkHooks& hooks = {});
 
 private:
     // Declared so that the proxy goes first, then the channel, then the message.
