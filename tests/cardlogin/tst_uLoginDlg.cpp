@@ -15,9 +15,9 @@
 #include "platform/ui/LayoutLookAndFeel.h"
 #include "tests/testsupport/CardLibraryFixture.h"
 #include "tests/testsupport/FakeCard.h"
+#include "tests/testsupport/ModalDriver.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "tests/testsupport/TokenFixture.h"
-#include "tests/testsupport/ModalDriver.h"
 
 #include <QLabel>
 #include <QScreen>

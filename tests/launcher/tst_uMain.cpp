@@ -639,6 +639,7 @@ void TestMainForm::inputWhileClientComesUp()
 {
     QVERIFY(AddUser(QStringLiteral("Safe=1")));
     QVERIFY(QFile::copy(QStringLiteral(VELMORA_CLIENT_RECORD), ClientFolderFile(SafeClient)));
+    bool pressed = false;
     bool pressedDuringWait = false;
     TMainFormParts parts = Parts();
     parts.UpdateFromServer = [&](const QString& base, const QString& file) {
@@ -646,6 +647,7 @@ void TestMainForm::inputWhileClientComesUp()
         QTimer::singleShot(100, MainForm(), [&] {
             pressedDuringWait = !MainForm()->isMinimized();
             QTest::mousePress(MainForm()->Screen().i05, Qt::LeftButton);
+            pressed = true;
         });
     };
     auto form = NewForm(std::move(parts));
@@ -655,9 +657,10 @@ void TestMainForm::inputWhileClientComesUp()
     const QString session = GUIDToString(form->LoginMessage.ClientID());
 
     QTest::mousePress(form->Screen().i01, Qt::LeftButton);
+    QTRY_VERIFY(pressed);
     QTRY_VERIFY(form->isMinimized());
+    QVERIFY2(form->Screen().IsLogined(), "the press on 登出 was acted on");
     QVERIFY(pressedDuringWait);
-    QVERIFY(form->Screen().IsLogined());
     QCOMPARE(ServerSessions(), QStringList{session});
     QTRY_COMPARE_WITH_TIMEOUT(ClientArguments(), QStringList{session}, 10000);
     QCOMPARE(FUpdates, QStringList{FServer->BaseUrl() + u' ' + SafeClient});

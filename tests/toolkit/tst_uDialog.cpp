@@ -1,8 +1,8 @@
 // The dialog family and the message boxes: sizes, keys, focus, results.
 
-#include "tests/testsupport/ModalDriver.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "tests/testsupport/ModalDriver.h"
 #include "toolkit/uDialog.h"
 
 #include <QScreen>

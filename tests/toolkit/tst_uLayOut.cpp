@@ -1,7 +1,6 @@
 // The layout toolkit: shared looks and formats, groups, factories, buttons,
 // page controls, splitters, and what a group draws.
 
-#include "tests/testsupport/ModalDriver.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/Application.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/LayoutFrames.h"
 #include "platform/ui/Repository.h"
 #include "platform/ui/Splitter.h"
+#include "tests/testsupport/ModalDriver.h"
 #include "toolkit/uLayOut.h"
 #include "toolkit/uLayOutEditors.h"
 
