@@ -22,9 +22,9 @@ struct TFormatSettings
 TFormatSettings& FormatSettings();
 
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& settings = FormatSettings());
-QString DateToStr(TDateTime value);      // ShortDateFormat
-QString TimeToStr(TDateTime value);      // LongTimeFormat
-QString DateTimeToStr(TDateTime value);  // date, a blank, time (the time left out at 0:00)
+QString DateToStr(TDateTime value);     // ShortDateFormat
+QString TimeToStr(TDateTime value);     // LongTimeFormat
+QString DateTimeToStr(TDateTime value); // date, a blank, time (the time left out at 0:00)
 
 // Read back with the program-wide formats; EConvertError for a text that is
 // not a valid date or time in them.

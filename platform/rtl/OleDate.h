@@ -23,8 +23,8 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
 
-TDateTime Now();   // local time
-TDateTime Date();  // local today, 0:00
+TDateTime Now();  // local time
+TDateTime Date(); // local today, 0:00
 TDateTime DateOf(TDateTime value);
 
 QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec timeSpec = Qt::LocalTime);
