@@ -7,7 +7,7 @@
 # The Qt prefix comes as a tarball from outside the repository: the file
 # VELMORA_WIN_QT_TARBALL names, else ../shared/toolchains/ beside the checkout,
 # else /work/shared/toolchains/. It is unpacked inside the build folder.
-# Header-only host libraries (nlohmann-json) are offered to the cross build
+# Header-only host libraries (nlohmann-json, p11-kit's PKCS#11 header) are offered to the cross build
 # through a folder of their own, never the whole of /usr/include.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +41,7 @@ fi
 host=$build/host-headers
 mkdir -p "$host/include" "$host/cmake"
 ln -sfn /usr/include/nlohmann "$host/include/nlohmann"
+ln -sfn /usr/include/p11-kit-1/p11-kit "$host/include/p11-kit"
 cat >"$host/cmake/nlohmann_jsonConfig.cmake" <<CONFIG
 if(NOT TARGET nlohmann_json::nlohmann_json)
     add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
@@ -54,7 +55,7 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_HOST_PATH=/usr \
-    -Dnlohmann_json_DIR="$host/cmake" "${launcher[@]}"
+    -Dnlohmann_json_DIR="$host/cmake" -DVELMORA_PKCS11_INCLUDE_DIR="$host/include" "${launcher[@]}"
 targets=()
 if [ $# -gt 0 ]; then targets=(--target "$@"); fi
 cmake --build "$build" -j "${VELMORA_JOBS:-$(nproc)}" "${targets[@]}"
