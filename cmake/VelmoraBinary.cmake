@@ -101,12 +101,19 @@ endfunction()
 # and its file version stamped.
 function(velmora_loadable_module target file version)
     set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME "${file}" NO_SONAME ON)
-    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+    if(MSVC)
+        # The host process brings its own run-time (or none of ours): ours goes inside.
+        set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+    else()
+        target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+    endif()
     if(WIN32)
         target_compile_definitions(${target} PRIVATE "VELMORA_EXPORT=__declspec(dllexport)")
-        # The host process brings its own run-time (or none of ours): the C++
-        # and thread run-times go inside, so the module needs only system DLLs.
-        target_link_options(${target} PRIVATE -static)
+        # As above for MinGW: the C++ and thread run-times go inside, so the
+        # module needs only system DLLs.
+        if(NOT MSVC)
+            target_link_options(${target} PRIVATE -static)
+        endif()
     else()
         set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
         target_compile_definitions(${target} PRIVATE "VELMORA_EXPORT=__attribute__((visibility(\"default\")))")
