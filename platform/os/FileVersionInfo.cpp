@@ -1,6 +1,5 @@
 #include "platform/os/FileVersionInfo.h"
 
-#include <QFile>
 #include <cstring>
 
 // Both readers work on untrusted bytes: every read goes through TBytes, which
@@ -319,14 +318,4 @@ std::optional<TFileVersion> ReadFileVersionFromBytes(const QByteArray& bytes)
                          "ELF"))
         return ReadElfVersion(b);
     return std::nullopt;
-}
-
-std::optional<TFileVersion> ReadFileVersion(const QString& fileName)
-{
-    // Read, not mapped: a file that shrinks while mapped (an update being
-    // written) would end the program with a bus error.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return ReadFileVersionFromBytes(file.readAll());
 }

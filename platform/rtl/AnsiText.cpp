@@ -1,18 +1,7 @@
 #include "platform/rtl/AnsiText.h"
 
+#include "platform/rtl/AnsiCodec.h"
 #include "platform/rtl/Exceptions.h"
-
-#include <QStringDecoder>
-#include <QStringEncoder>
-
-namespace {
-
-QByteArray CodecName(int codePage = VELMORA_ANSI_CODEPAGE)
-{
-    return QByteArrayLiteral("CP") + QByteArray::number(codePage);
-}
-
-} // namespace
 
 int AnsiCodePage()
 {
@@ -21,10 +10,7 @@ int AnsiCodePage()
 
 QString CodePageProblem(int codePage)
 {
-    const QByteArray name = CodecName(codePage);
-    const QStringEncoder encoder(name.constData());
-    const QStringDecoder decoder(name.constData());
-    if (encoder.isValid() && decoder.isValid())
+    if (AnsiCodec::Available(codePage))
         return QString();
     return QStringLiteral("無法使用字碼頁 %1 的轉換元件，程式無法執行。").arg(codePage);
 }
@@ -38,19 +24,16 @@ void CheckAnsiCodePage()
 
 QByteArray ToAnsi(const QString& text)
 {
-    QStringEncoder encoder(CodecName().constData(), QStringConverter::Flag::Stateless);
-    QByteArray out = encoder.encode(text);
-    if (!encoder.hasError())
-        return out;
-    out.clear();
+    if (auto whole = AnsiCodec::Encode(AnsiCodePage(), text))
+        return *whole;
     // Character by character, so that an unmappable one becomes "?" rather
-    // than the converter's own substitute (its error state does not reset).
+    // than the converter's own substitute.
+    QByteArray out;
     for (qsizetype i = 0; i < text.size();) {
         const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         const qsizetype step = pair ? 2 : 1;
-        QStringEncoder single(CodecName().constData(), QStringConverter::Flag::Stateless);
-        const QByteArray piece = single.encode(QStringView(text).mid(i, step));
-        out += single.hasError() || piece.isEmpty() ? QByteArray("?") : piece;
+        const auto piece = AnsiCodec::Encode(AnsiCodePage(), QStringView(text).mid(i, step));
+        out += piece ? *piece : QByteArray("?");
         i += step;
     }
     return out;
@@ -58,8 +41,7 @@ QByteArray ToAnsi(const QString& text)
 
 QString FromAnsi(const QByteArray& bytes)
 {
-    QStringDecoder decoder(CodecName().constData(), QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    return AnsiCodec::Decode(AnsiCodePage(), bytes);
 }
 
 qsizetype AnsiLength(const QString& text)

@@ -161,10 +161,11 @@ void TestFileVersionInfo::files_data()
     QTest::newRow("PE32+ program 3.0.1.41495") << PeFixture(QStringLiteral("fixture.exe")) << "3.0.1.41495";
     QTest::newRow("PE32 resource library") << PeFixture(QStringLiteral("fixture32.dll")) << "7.0.7.0";
     QTest::newRow("PE without version") << PeFixture(QStringLiteral("plain.exe")) << "";
-    QTest::newRow("stamped ELF library") << QStringLiteral(VELMORA_STAMPED_FIXTURE) << "2.5.65535.7";
-    QTest::newRow("stamped ELF program") << QStringLiteral(VELMORA_BIN_DIR "/velmora-fileversion")
-                                         << QStringLiteral(VELMORA_PROJECT_VERSION);
-    QTest::newRow("unstamped ELF program") << QCoreApplication::applicationFilePath() << "";
+    // Stamped by our build: an ELF note, or a version resource on Windows.
+    QTest::newRow("stamped library") << QStringLiteral(VELMORA_STAMPED_FIXTURE) << "2.5.65535.7";
+    QTest::newRow("stamped program") << QStringLiteral(VELMORA_STAMPED_PROGRAM)
+                                     << QStringLiteral(VELMORA_PROJECT_VERSION);
+    QTest::newRow("unstamped program") << QCoreApplication::applicationFilePath() << "";
     QTest::newRow("text file") << QStringLiteral(VELMORA_TEST_DATA_DIR "/CMakeLists.txt") << "";
     QTest::newRow("missing file") << QStringLiteral(VELMORA_TEST_DATA_DIR "/no-such-file.dll") << "";
     QTest::newRow("folder") << QStringLiteral(VELMORA_TEST_DATA_DIR) << "";
@@ -224,7 +225,7 @@ void TestFileVersionInfo::truncatedCopies_data()
     QTest::newRow("PE32+ library") << PeFixture(QStringLiteral("fixture.dll"));
     QTest::newRow("PE32+ program") << PeFixture(QStringLiteral("fixture.exe"));
     QTest::newRow("PE32 library") << PeFixture(QStringLiteral("fixture32.dll"));
-    QTest::newRow("ELF library") << QStringLiteral(VELMORA_STAMPED_FIXTURE);
+    QTest::newRow("stamped library") << QStringLiteral(VELMORA_STAMPED_FIXTURE);
 }
 
 // A cut file answers nothing or the whole file's version, never another one,

@@ -71,6 +71,7 @@ private slots:
     void dispatcherAnswers_data();
     void dispatcherAnswers();
     void channelSendsHeaders();
+    void channelUnpacksGzip();
     void transportFailures();
     void callStateReleasedOnFailure();
 };
@@ -354,6 +355,19 @@ void TestRpc::channelSendsHeaders()
     QVERIFY(head.contains("accept-encoding:") && head.contains("gzip"));
     QVERIFY(!requests[1].Head.toLower().contains("accept-encoding"));
     QCOMPARE(requests[0].Body, body);
+}
+
+// A compressed answer arrives unpacked, by whichever HTTP library is below.
+void TestRpc::channelUnpacksGzip()
+{
+    TCannedHttpServer canned;
+    // "velmora answer " 20 times, gzip-compressed.
+    canned.SetAnswer(
+        200, QByteArray::fromHex("1f8b08000000000002ff2b4bcdc9cd2f4a5448cc2b2e4f2d52281be5e2e602006ce4578f2c010000"),
+        "Content-Encoding: gzip\r\n");
+    TROWinInetHTTPChannel channel;
+    channel.SetTargetURL(canned.Url());
+    QCOMPARE(channel.Dispatch("x", true, DefaultMaxMessageSize), QByteArray("velmora answer ").repeated(20));
 }
 
 void TestRpc::transportFailures()

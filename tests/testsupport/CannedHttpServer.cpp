@@ -11,6 +11,7 @@ struct TCannedHttpServer::TState
     mutable QMutex Lock;
     int Status = 200;
     QByteArray Body;
+    QByteArray Headers;
     QList<TRequest> Requests;
 };
 
@@ -61,9 +62,9 @@ TCannedHttpServer::TCannedHttpServer() : FState(std::make_shared<TState>())
                 QMutexLocker lock(&state->Lock);
                 state->Requests.append(request);
                 socket->write("HTTP/1.1 " + QByteArray::number(state->Status) +
-                              " Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
-                              "Content-Length: " +
-                              QByteArray::number(state->Body.size()) + "\r\n\r\n" + state->Body);
+                              " Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" +
+                              state->Headers + "Content-Length: " + QByteArray::number(state->Body.size()) +
+                              "\r\n\r\n" + state->Body);
                 socket->disconnectFromHost();
             });
         }
@@ -79,11 +80,12 @@ TCannedHttpServer::~TCannedHttpServer()
     FThread.wait();
 }
 
-void TCannedHttpServer::SetAnswer(int status, const QByteArray& body)
+void TCannedHttpServer::SetAnswer(int status, const QByteArray& body, const QByteArray& headers)
 {
     QMutexLocker lock(&FState->Lock);
     FState->Status = status;
     FState->Body = body;
+    FState->Headers = headers;
 }
 
 QString TCannedHttpServer::Url(const QString& path) const

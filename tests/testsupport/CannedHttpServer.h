@@ -21,8 +21,9 @@ public:
     TCannedHttpServer(const TCannedHttpServer&) = delete;
     TCannedHttpServer& operator=(const TCannedHttpServer&) = delete;
 
-    // The status line's code and the body of every answer from now on.
-    void SetAnswer(int status, const QByteArray& body);
+    // The status line's code and the body of every answer from now on, with
+    // header lines of its own ("Name: value\r\n" each) when given.
+    void SetAnswer(int status, const QByteArray& body, const QByteArray& headers = {});
     int Port() const { return FPort; }
     QString Url(const QString& path = QStringLiteral("/")) const;
 

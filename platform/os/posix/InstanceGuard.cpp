@@ -1,5 +1,6 @@
 #include "platform/os/InstanceGuard.h"
 
+#include "platform/os/ActivationChannel.h"
 #include "platform/os/OsLog.h"
 
 #include <QCryptographicHash>
@@ -7,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
@@ -23,10 +22,6 @@
 #include <utility>
 
 namespace {
-
-// One line each way: the second copy's request and the first copy's answer.
-const QByteArray kRequest = QByteArrayLiteral("activate\n");
-const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 
 // A file descriptor closed when its owner ends.
 class TFd
@@ -182,34 +177,7 @@ bool TInstanceGuard::TryAcquire()
     FImpl->LockFd.Reset(fd.Release());
 
     // The activation channel is a convenience: without it this copy still runs.
-    const QString socketName = SocketName(FName);
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(socketName); // left by a copy that was killed; we hold the lock now
-    if (!server->listen(socketName)) {
-        qCDebug(lcOs) << "instance guard: no activation channel:" << server->errorString();
-        return true;
-    }
-    connect(server.get(), &QLocalServer::newConnection, this, [this, s = server.get()] {
-        while (QLocalSocket* socket = s->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > 64)
-                        socket->abort();
-                    return;
-                }
-                if (socket->readLine(64) == kRequest) {
-                    qCDebug(lcOs) << "instance guard: activation requested";
-                    emit ActivationRequested();
-                    socket->write(kAnswer);
-                    socket->flush();
-                }
-                socket->disconnectFromServer();
-            });
-        }
-    });
-    FImpl->Server = std::move(server);
+    FImpl->Server = ListenForActivation(SocketName(FName), this, [this] { emit ActivationRequested(); });
     return true;
 }
 
@@ -231,16 +199,17 @@ bool TInstanceGuard::RequestActivation(int timeoutMs)
     if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
     qsizetype sent = 0;
-    while (sent < kRequest.size()) {
+    while (sent < kActivationRequest.size()) {
         if (!WaitFor(fd.Get(), POLLOUT, deadline))
             return false;
-        const ssize_t n = ::send(fd.Get(), kRequest.data() + sent, size_t(kRequest.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd.Get(), kActivationRequest.data() + sent, size_t(kActivationRequest.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR && errno != EAGAIN)
             return false;
         sent += qMax<ssize_t>(n, 0);
     }
     QByteArray answer;
-    while (answer.size() < kAnswer.size()) {
+    while (answer.size() < kActivationAnswer.size()) {
         if (!WaitFor(fd.Get(), POLLIN, deadline))
             return false;
         char buffer[16];
@@ -249,5 +218,5 @@ bool TInstanceGuard::RequestActivation(int timeoutMs)
             return false;
         answer.append(buffer, qMax<ssize_t>(n, 0));
     }
-    return answer.startsWith(kAnswer);
+    return answer.startsWith(kActivationAnswer);
 }

@@ -1,66 +1,22 @@
-#include "platform/os/Library.h"
+#include "platform/os/OsBackend.h"
 
-#include "platform/os/Process.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <dlfcn.h>
-#include <utility>
 
-TLibrary::~TLibrary()
+void* OsBackend::OpenLibrary(const QString& path, QString& error)
 {
-    Unload();
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        error = QString::fromLocal8Bit(dlerror());
+    return handle;
 }
 
-TLibrary::TLibrary(TLibrary&& other) noexcept
-    : FHandle(std::exchange(other.FHandle, nullptr)), FError(std::move(other.FError))
-{}
-
-TLibrary& TLibrary::operator=(TLibrary&& other) noexcept
+void OsBackend::CloseLibrary(void* handle)
 {
-    if (this != &other) {
-        Unload();
-        FHandle = std::exchange(other.FHandle, nullptr);
-        FError = std::move(other.FError);
-    }
-    return *this;
+    dlclose(handle);
 }
 
-bool TLibrary::Load(const QString& fileName)
+void* OsBackend::LibrarySymbol(void* handle, const char* name)
 {
-    Unload();
-    FError.clear();
-    if (fileName.isEmpty()) {
-        FError = QStringLiteral("no library named");
-        return false;
-    }
-    // A bare name is looked for beside the program first, as the system loader
-    // of the workstation does; then the system's own search.
-    QStringList candidates;
-    if (!fileName.contains(u'/')) {
-        const QString local = QDir(ProgramFolder()).filePath(fileName);
-        if (QFileInfo::exists(local))
-            candidates << local;
-    }
-    candidates << fileName;
-    for (const QString& candidate : candidates) {
-        FHandle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (FHandle)
-            return true;
-        FError = QString::fromLocal8Bit(dlerror());
-    }
-    return false;
-}
-
-void TLibrary::Unload()
-{
-    if (FHandle) {
-        dlclose(FHandle);
-        FHandle = nullptr;
-    }
-}
-
-void* TLibrary::Symbol(const char* name) const
-{
-    return FHandle ? dlsym(FHandle, name) : nullptr;
+    return dlsym(handle, name);
 }

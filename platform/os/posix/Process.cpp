@@ -1,6 +1,7 @@
 #include "platform/os/Process.h"
 
-#include <QDir>
+#include "platform/os/OsBackend.h"
+
 #include <QFile>
 #include <cerrno>
 #include <spawn.h>
@@ -13,36 +14,6 @@
 extern char** environ;
 
 namespace {
-
-bool IsExecutableFile(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st
-    {
-    };
-    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0;
-}
-
-// A file named without a folder is looked for in the program folder first,
-// where the updates put the clients they fetch, then in the current directory,
-// then along PATH. A file with a folder part is taken as it is.
-QString ResolveProgram(const QString& file)
-{
-    if (file.contains(u'/'))
-        return IsExecutableFile(file) ? file : QString();
-    for (const QString& folder : {ProgramFolder(), QDir::currentPath()}) {
-        const QString local = QDir(folder).filePath(file);
-        if (IsExecutableFile(local))
-            return local;
-    }
-    const QString path = qEnvironmentVariable("PATH");
-    for (const QString& folder : path.split(u':', Qt::SkipEmptyParts)) {
-        const QString candidate = QDir(folder).filePath(file);
-        if (IsExecutableFile(candidate))
-            return candidate;
-    }
-    return QString();
-}
 
 // The child is not waited for by its starter, but someone must collect its
 // exit status or it stays a zombie: a small detached thread does, per child.
@@ -75,6 +46,15 @@ private:
 };
 
 } // namespace
+
+bool OsBackend::IsExecutableFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0;
+}
 
 bool ShellExecuteFile(const QString& file, const QString& parameters)
 {

@@ -1,6 +1,5 @@
 #include "platform/os/Process.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 QString ProgramPath()
@@ -8,9 +7,4 @@ QString ProgramPath()
     // The link the kernel keeps to the running image: right even before (or
     // without) a QCoreApplication, and for any argv[0].
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
-QString ProgramFolder()
-{
-    return QFileInfo(ProgramPath()).absolutePath();
 }

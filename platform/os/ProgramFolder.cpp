@@ -1,0 +1,8 @@
+#include "platform/os/Process.h"
+
+#include <QFileInfo>
+
+QString ProgramFolder()
+{
+    return QFileInfo(ProgramPath()).absolutePath();
+}

@@ -1,0 +1,25 @@
+#include "platform/os/OsBackend.h"
+#include "platform/os/Process.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString ResolveProgram(const QString& file)
+{
+    if (file.isEmpty())
+        return QString();
+    if (QFileInfo(file).fileName() != file)
+        return OsBackend::IsExecutableFile(file) ? file : QString();
+    for (const QString& folder : {ProgramFolder(), QDir::currentPath()}) {
+        const QString local = QDir(folder).filePath(file);
+        if (OsBackend::IsExecutableFile(local))
+            return local;
+    }
+    const QString path = qEnvironmentVariable("PATH");
+    for (const QString& folder : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        const QString candidate = QDir(folder).filePath(file);
+        if (OsBackend::IsExecutableFile(candidate))
+            return candidate;
+    }
+    return QString();
+}

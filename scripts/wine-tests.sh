@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under wine64: makes the wine prefix (its
+# first-run set-up is part of the run), puts the Qt and MinGW run-time DLLs on
+# wine's PATH, and runs each test under a time limit with a virtual screen.
+#
+#   scripts/wine-tests.sh [build folder]     (default build-win)
+#
+# A Linux velmora-server for the tests that need one comes from the Linux
+# build (VELMORA_LINUX_BUILD, default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build-win}
+case $build in /*) ;; *) build=$root/$build ;; esac
+
+wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
+if [ ! -x "$wine" ]; then
+    wine=$(command -v wine64 || true)
+fi
+if [ -z "$wine" ]; then
+    echo "wine-tests: wine64 is not installed" >&2
+    exit 1
+fi
+
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+# No Mono or Gecko installers: the tests need neither, and CI has no network.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+winpthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+export WINEPATH="Z:$build/qt/qt6-mingw64/bin;Z:$mingw_runtime;Z:$winpthread;Z:$build/bin"
+export QT_PLUGIN_PATH="Z:$build/qt/qt6-mingw64/plugins"
+export QT_QPA_PLATFORM=offscreen
+
+started=$(date +%s)
+# One virtual screen for the whole run: wine's own windows (and any test
+# that opens one) need a display, and without one wine may not end.
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+    display=":$((90 + RANDOM % 100))"
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+fi
+cleanup() {
+    timeout 30 "$(dirname "$wine")/wineserver" -k >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    timeout 300 "$wine" wineboot -u >/dev/null 2>&1
+fi
+echo "wine-tests: prefix ready after $(($(date +%s) - started)) s"
+
+failed=()
+results=$build/wine-results
+rm -rf "$results"
+mkdir -p "$results"
+# Run from the build folder: wine maps it to Z:, so the build's absolute
+# paths compiled into the tests name the same files.
+cd "$build"
+for test in tests/bin/tst_*.exe; do
+    name=$(basename "$test" .exe)
+    out=$results/$name.txt
+    status=0
+    timeout --kill-after=10 "${VELMORA_WINE_TEST_TIMEOUT:-300}" "$wine" "$test" -o "$out,txt" >"$results/$name.log" 2>&1 ||
+        status=$?
+    if [ "$status" -eq 0 ]; then
+        echo "PASS $name ($(grep -o 'Totals: .*' "$out" || true))"
+    else
+        echo "FAIL $name (exit $status)"
+        grep -E '^(FAIL|XPASS|QWARN|QFATAL)|Loc:' "$out" 2>/dev/null | head -40 || true
+        cat "$results/$name.log" | tail -20
+        failed+=("$name")
+    fi
+done
+echo "wine-tests: $(($(date +%s) - started)) s in all"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "wine-tests: failed: ${failed[*]}" >&2
+    exit 1
+fi
