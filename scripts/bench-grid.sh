@@ -64,20 +64,7 @@ for ((run = 1; run <= runs; ++run)); do
     /usr/bin/time -a -o "$work/xlwt.times" -f "%e %M" \
         "$python" tests/toolkit/bench_grid_xlwt.py "$work/bench.db" "$query" "$work/xlwt.xls"
 done
-"$python" - "$work/grid.times" "$work/xlwt.times" <<'PY'
-import statistics, sys
-grid = [tuple(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
-xlwt = [tuple(map(float, l.split())) for l in open(sys.argv[2]) if l.strip()]
-def show(name, runs):
-    walls = [w for w, _ in runs]
-    print("%-5s wall s: min %.2f median %.2f max %.2f | peak KiB median %d"
-          % (name, min(walls), statistics.median(walls), max(walls), statistics.median(m for _, m in runs)))
-show("grid", grid)
-show("xlwt", xlwt)
-ratios = [b[0] / a[0] for a, b in zip(grid, xlwt) if a[0] > 0]
-print("xlwt / grid wall time, pair by pair: median %.1fx (min %.1fx, max %.1fx)"
-      % (statistics.median(ratios), min(ratios), max(ratios)))
-PY
+"$python" scripts/pair-summary.py "$work/grid.times" "$work/xlwt.times" grid xlwt
 
 echo "print: $print_rows rows to PDF (A4 portrait, fitted)"
 /usr/bin/time -v -o "$work/time" "$tool" --db "$work/bench.db" \

@@ -39,17 +39,4 @@ for ((run = 1; run <= runs; ++run)); do
     /usr/bin/time -a -o "$work/ours.times" -f "%e %M" "$writer" "$work/ours.xls" "$rows"
     /usr/bin/time -a -o "$work/xlwt.times" -f "%e %M" "$python" tests/xls/bench_xlwt.py "$work/xlwt.xls" "$rows"
 done
-"$python" - "$work/ours.times" "$work/xlwt.times" <<'PY'
-import statistics, sys
-ours = [tuple(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
-xlwt = [tuple(map(float, l.split())) for l in open(sys.argv[2]) if l.strip()]
-def show(name, runs):
-    walls = [w for w, _ in runs]
-    print("%-5s wall s: min %.2f median %.2f max %.2f | peak KiB median %d"
-          % (name, min(walls), statistics.median(walls), max(walls), statistics.median(m for _, m in runs)))
-show("ours", ours)
-show("xlwt", xlwt)
-ratios = [b[0] / a[0] for a, b in zip(ours, xlwt) if a[0] > 0]
-print("xlwt / ours wall time, pair by pair: median %.1fx (min %.1fx, max %.1fx)"
-      % (statistics.median(ratios), min(ratios), max(ratios)))
-PY
+"$python" scripts/pair-summary.py "$work/ours.times" "$work/xlwt.times" ours xlwt
