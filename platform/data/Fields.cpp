@@ -1,6 +1,7 @@
 #include "platform/data/Fields.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/FieldTypeKinds.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <QDate>
@@ -318,16 +319,8 @@ QString TField::EditText() const
     case ftDateTime:
     case ftTimeStamp:
         return RawToDateTime(raw, when) ? FormatDateTime(FEditFormat, when) : TextOf(raw, false);
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-        return FormatFloat(FEditFormat, raw.toDouble());
     default:
-        return TextOf(raw, false);
+        return IsNumberFieldType(FDataType) ? FormatFloat(FEditFormat, raw.toDouble()) : TextOf(raw, false);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/DBEditors.h"
 
+#include "platform/data/FieldTypeKinds.h"
 #include "platform/ui/Application.h"
 
 #include <QAbstractItemView>
@@ -16,18 +17,7 @@ namespace {
 
 bool IsNumberField(const TField* field)
 {
-    switch (field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-        return true;
-    default:
-        return false;
-    }
+    return IsNumberFieldType(field->DataType());
 }
 
 bool IsWholeNumberField(const TField* field)

@@ -1,6 +1,7 @@
 #include "platform/ui/GridExport.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/FieldTypeKinds.h"
 #include "platform/ui/Grid.h"
 #include "platform/xls/XlsSheetSeries.h"
 
@@ -27,16 +28,11 @@ void WriteNative(TXlsSheet& sheet, int row, int col, const TcxGridDataController
     }
     const TFieldType type =
         field ? field->DataType() : (column->DataBinding().ValueTypeClass == vtBoolean ? ftBoolean : ftString);
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
+    if (IsNumberFieldType(type)) {
         sheet.WriteNumber(row, col, value.toDouble());
         return;
+    }
+    switch (type) {
     case ftBoolean:
         sheet.WriteBool(row, col, value.toBool());
         return;
