@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -181,8 +182,13 @@ void TestAutoUpdate::progressFollowsPieces()
     TAutoUpdateProgress(tap.BaseUrl()).CheckUpdate(target);
 
     QVERIFY(ReadAll(target) == content);
-    const QList<TUpdateCall> calls = tap.Calls();
+    QList<TUpdateCall> calls = tap.Calls();
     QCOMPARE(calls.size(), 2 + startPositions.size());
+    // Pieces in flight travel on separate connections, so the server may see
+    // them in any order; each must be asked for once. The bar's order is
+    // checked below.
+    std::sort(calls.begin() + 2, calls.end(),
+              [](const TUpdateCall& a, const TUpdateCall& b) { return a.StartPos < b.StartPos; });
     QCOMPARE(calls.at(0).Method, QStringLiteral("UpdateCheck"));
     QCOMPARE(calls.at(0).Version, QString()); // the file was missing
     QCOMPARE(calls.at(1).Method, QStringLiteral("UpdateSize"));
