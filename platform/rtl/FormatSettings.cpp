@@ -12,9 +12,25 @@ TFormatSettings& FormatSettings()
 
 namespace {
 
-QString Padded(int value, int width)
+// Appends value in decimal, at least width digits with leading zeros. Written
+// out by hand: data grids format every date cell through here, and building a
+// temporary string per part was most of that cost.
+void AppendPadded(QString& out, int value, int width)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    if (value < 0) {
+        out += QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+        return;
+    }
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i)
+        out += u'0';
+    while (n > 0)
+        out += QChar(digits[--n]);
 }
 
 int RunLength(const QString& format, qsizetype at)
@@ -61,46 +77,49 @@ QString FormatDateTime(const QString& format, TDateTime value, const TFormatSett
 {
     const TDateTimeParts p = DecodeDateTime(value);
     QString out;
+    out.reserve(format.size() + 8);
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
         if (c == u'"' || c == u'\'') {
             const qsizetype end = format.indexOf(c, i + 1);
             const qsizetype stop = end < 0 ? format.size() : end;
-            out += format.mid(i + 1, stop - i - 1);
+            out += QStringView(format).mid(i + 1, stop - i - 1);
             i = stop + 1;
             continue;
         }
         const int n = RunLength(format, i);
         switch (c.toLower().unicode()) {
         case 'y':
-            out += n <= 2 ? Padded(p.Year % 100, 2) : Padded(p.Year, 4);
+            AppendPadded(out, n <= 2 ? p.Year % 100 : p.Year, n <= 2 ? 2 : 4);
             break;
         case 'm':
-            out += n >= 2 ? Padded(p.Month, 2) : QString::number(p.Month);
+            AppendPadded(out, p.Month, n >= 2 ? 2 : 1);
             break;
         case 'd':
-            out += n >= 2 ? Padded(p.Day, 2) : QString::number(p.Day);
+            AppendPadded(out, p.Day, n >= 2 ? 2 : 1);
             break;
         case 'h':
-            out += n >= 2 ? Padded(p.Hour, 2) : QString::number(p.Hour);
+            AppendPadded(out, p.Hour, n >= 2 ? 2 : 1);
             break;
         case 'n':
-            out += n >= 2 ? Padded(p.Min, 2) : QString::number(p.Min);
+            AppendPadded(out, p.Min, n >= 2 ? 2 : 1);
             break;
         case 's':
-            out += n >= 2 ? Padded(p.Sec, 2) : QString::number(p.Sec);
+            AppendPadded(out, p.Sec, n >= 2 ? 2 : 1);
             break;
         case 'z':
-            out += n >= 3 ? Padded(p.MSec, 3) : QString::number(p.MSec);
+            AppendPadded(out, p.MSec, n >= 3 ? 3 : 1);
             break;
         case '/':
-            out += QString(settings.DateSeparator).repeated(n);
+            for (int k = 0; k < n; ++k)
+                out += settings.DateSeparator;
             break;
         case ':':
-            out += QString(settings.TimeSeparator).repeated(n);
+            for (int k = 0; k < n; ++k)
+                out += settings.TimeSeparator;
             break;
         default:
-            out += format.mid(i, n);
+            out += QStringView(format).mid(i, n);
             break;
         }
         i += n;

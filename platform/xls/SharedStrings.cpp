@@ -1,15 +1,49 @@
 #include "platform/xls/SharedStrings.h"
 
+#include <QHash>
 #include <algorithm>
+
+namespace {
+quint32 TextHash(const QString& text)
+{
+    const size_t hash = qHash(text, QHashSeed::globalSeed());
+    return quint32(hash ^ (quint64(hash) >> 32));
+}
+} // namespace
+
+void TXlsSharedStrings::Grow()
+{
+    std::vector<TSlot> table(FSlots.empty() ? 1024 : FSlots.size() * 2, TSlot{0, 0});
+    const size_t mask = table.size() - 1;
+    for (const TSlot& slot : FSlots) {
+        if (slot.IndexPlusOne == 0)
+            continue;
+        size_t at = slot.Hash & mask;
+        while (table[at].IndexPlusOne != 0)
+            at = (at + 1) & mask;
+        table[at] = slot;
+    }
+    FSlots = std::move(table);
+}
 
 quint32 TXlsSharedStrings::Add(const QString& text)
 {
-    const auto found = FIndex.constFind(text);
-    if (found != FIndex.constEnd())
-        return found.value();
+    // Kept at most three quarters full: a probe still ends soon at an empty
+    // slot (eight slots share a cache line), and the smaller table misses the
+    // cache less often than a sparser one would.
+    if (size_t(FStrings.size()) * 4 >= FSlots.size() * 3)
+        Grow();
+    const quint32 hash = TextHash(text);
+    const size_t mask = FSlots.size() - 1;
+    size_t at = hash & mask;
+    for (; FSlots[at].IndexPlusOne != 0; at = (at + 1) & mask) {
+        const TSlot slot = FSlots[at];
+        if (slot.Hash == hash && FStrings.at(slot.IndexPlusOne - 1) == text)
+            return slot.IndexPlusOne - 1;
+    }
     const auto index = quint32(FStrings.size());
     FStrings.append(text);
-    FIndex.insert(text, index);
+    FSlots[at] = TSlot{hash, index + 1};
     return index;
 }
 

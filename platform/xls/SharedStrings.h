@@ -2,9 +2,9 @@
 
 #include "platform/xls/BiffBuffer.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
+#include <vector>
 
 // The workbook's shared string table: each distinct text once, cells refer to
 // it by index.
@@ -19,6 +19,17 @@ public:
     void Write(TBiffBuffer& out, quint32 references, qint64 streamOffset) const;
 
 private:
-    QList<QString> FStrings; // in index order; shares each text with the key below
-    QHash<QString, quint32> FIndex;
+    // Open addressing over (hash, index) pairs: a probe compares the stored
+    // hash before it touches a string, and growing moves no string. A table
+    // keyed by the strings themselves compared text on every probe, which
+    // made this the export's hottest spot with many texts of equal length.
+    struct TSlot
+    {
+        quint32 Hash;
+        quint32 IndexPlusOne; // 0: empty
+    };
+    void Grow();
+
+    QList<QString> FStrings; // in index order
+    std::vector<TSlot> FSlots;
 };

@@ -93,6 +93,11 @@ void TestRtl::formatsAndParses()
     QCOMPARE(TimeToStr(value), QStringLiteral("08:05:09"));
     QCOMPARE(FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), value), QStringLiteral("2024/05/01 08:05:09"));
     QCOMPARE(FormatDateTime(QStringLiteral("yyyy\"年\"m\"月\"d\"日\""), value), QStringLiteral("2024年5月1日"));
+    // Padding and widths of every part, and a year of fewer than four digits.
+    QCOMPARE(FormatDateTime(QStringLiteral("yy/m/d h:n:s.z|yyyy zzz"), EncodeDateTime(7, 1, 2, 3, 4, 5, 6)),
+             QStringLiteral("07/1/2 3:4:5.6|0007 006"));
+    QCOMPARE(FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), EncodeDateTime(2024, 12, 31, 23, 59, 58, 999)),
+             QStringLiteral("23:59:58.999"));
     QCOMPARE(StrToDate(QStringLiteral("2099/12/31")), EncodeDate(2099, 12, 31));
     QCOMPARE(StrToTime(QStringLiteral("08:05:09")), EncodeTime(8, 5, 9));
     QCOMPARE(StrToDateTime(QStringLiteral("2024/05/01 08:05:09")), value);
