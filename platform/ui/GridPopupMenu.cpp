@@ -53,6 +53,8 @@ std::unique_ptr<QMenu> TcxGridPopupMenu::HeaderMenu(TcxGridTableView* view, TcxG
                 guardColumn->SetVisible(false);
         });
     }
+    menu->addSeparator();
+    AddGroupItems(*menu, view, column);
     QMenu* chooser = menu->addMenu(QStringLiteral("欄位選擇"));
     for (int i = 0; i < view->ColumnCount(); ++i) {
         QPointer<TcxGridColumn> each(view->Columns(i));
@@ -64,6 +66,42 @@ std::unique_ptr<QMenu> TcxGridPopupMenu::HeaderMenu(TcxGridTableView* view, TcxG
         action->setChecked(each->Visible());
     }
     return menu;
+}
+
+void TcxGridPopupMenu::AddGroupItems(QMenu& menu, TcxGridTableView* view, TcxGridColumn* column)
+{
+    QPointer<TcxGridTableView> guardView(view);
+    QPointer<TcxGridColumn> guardColumn(column);
+    if (column && !column->DataBinding().FieldName.isEmpty())
+        menu.addAction(QStringLiteral("依此欄群組"), [guardView, guardColumn] {
+            if (guardView && guardColumn)
+                guardColumn->SetGroupIndex(int(guardView->GroupingColumns().size()));
+        });
+    if (!view->GroupingColumns().isEmpty()) {
+        menu.addAction(QStringLiteral("清除群組"), [guardView] {
+            if (!guardView)
+                return;
+            const QList<TcxGridColumn*> grouping = guardView->GroupingColumns();
+            for (TcxGridColumn* each : grouping)
+                each->SetGroupIndex(-1);
+        });
+        menu.addAction(QStringLiteral("全部展開"), [guardView] {
+            if (guardView)
+                guardView->DataController().FullExpand();
+        });
+        menu.addAction(QStringLiteral("全部摺疊"), [guardView] {
+            if (guardView)
+                guardView->DataController().FullCollapse();
+        });
+    }
+    QAction* box = menu.addAction(QStringLiteral("群組方塊"), [guardView](bool on) {
+        if (!guardView)
+            return;
+        guardView->OptionsView.GroupByBox = on;
+        guardView->LayoutChanged();
+    });
+    box->setCheckable(true);
+    box->setChecked(view->OptionsView.GroupByBox);
 }
 
 std::unique_ptr<QMenu> TcxGridPopupMenu::FooterMenu(TcxGridTableView* view, TcxGridColumn* column)
