@@ -16,6 +16,19 @@
 namespace {
 const QString ColumnMime = QStringLiteral("application/x-velmora-grid-column");
 constexpr int Margin = 6, Gap = 8, ItemPad = 8;
+// A drop arrives inside the drag's own event loop; the view regroups (and
+// rebuilds its rows and headers) once that loop has ended.
+void RegroupLater(QObject* context, TcxGridColumn* column, int index)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [guard = QPointer<TcxGridColumn>(column), index] {
+            if (guard)
+                Guarded([&] { guard->SetGroupIndex(index); });
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 QMimeData* NewColumnMimeData(const TcxGridColumn& column, bool fromGroupByBox)
@@ -40,6 +53,28 @@ TcxGridColumn* ColumnOfMimeData(const QMimeData* data, const TcxGridTableView& v
         *fromGroupByBox = parts[2] == "box";
     TcxGridColumn* column = view.Columns(index);
     return column->DataBinding().FieldName.isEmpty() ? nullptr : column;
+}
+
+void AddGroupingActions(QMenu& menu, TcxGridTableView& view)
+{
+    if (view.GroupingColumns().isEmpty())
+        return;
+    QPointer<TcxGridTableView> guard(&view);
+    menu.addAction(QStringLiteral("清除群組"), [guard] {
+        if (!guard)
+            return;
+        const QList<TcxGridColumn*> grouping = guard->GroupingColumns();
+        for (TcxGridColumn* each : grouping)
+            each->SetGroupIndex(-1);
+    });
+    menu.addAction(QStringLiteral("全部展開"), [guard] {
+        if (guard)
+            guard->DataController().FullExpand();
+    });
+    menu.addAction(QStringLiteral("全部摺疊"), [guard] {
+        if (guard)
+            guard->DataController().FullCollapse();
+    });
 }
 
 // ---- TcxGridGroupByBox ----
@@ -142,29 +177,12 @@ void TcxGridGroupByBox::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu;
     QPointer<TcxGridColumn> column(ItemAt(event->pos()));
-    QPointer<TcxGridTableView> view(&FView);
     if (column)
         menu.addAction(QStringLiteral("取消此欄群組"), [column] {
             if (column)
                 column->SetGroupIndex(-1);
         });
-    if (!FView.GroupingColumns().isEmpty()) {
-        menu.addAction(QStringLiteral("全部展開"), [view] {
-            if (view)
-                view->DataController().FullExpand();
-        });
-        menu.addAction(QStringLiteral("全部摺疊"), [view] {
-            if (view)
-                view->DataController().FullCollapse();
-        });
-        menu.addAction(QStringLiteral("清除群組"), [view] {
-            if (!view)
-                return;
-            const QList<TcxGridColumn*> grouping = view->GroupingColumns();
-            for (TcxGridColumn* each : grouping)
-                each->SetGroupIndex(-1);
-        });
-    }
+    AddGroupingActions(menu, FView);
     if (!menu.isEmpty())
         menu.exec(event->globalPos());
 }
@@ -191,7 +209,7 @@ void TcxGridGroupByBox::dropEvent(QDropEvent* event)
     if (column->GroupIndex() >= 0 && column->GroupIndex() < index)
         --index;
     event->acceptProposedAction();
-    Guarded([&] { column->SetGroupIndex(index); });
+    RegroupLater(this, column, index);
 }
 
 // ---- TcxGridHeaderDrag ----
@@ -251,7 +269,7 @@ bool TcxGridHeaderDrag::eventFilter(QObject*, QEvent* event)
         if (!column || !fromBox)
             return false;
         drop->acceptProposedAction();
-        Guarded([column] { column->SetGroupIndex(-1); });
+        RegroupLater(this, column, -1);
         return true;
     }
     default:

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class QMenu;
 class QMimeData;
 class QHeaderView;
 class TcxGridTable;
@@ -21,6 +22,9 @@ class TcxGridColumn;
 QMimeData* NewColumnMimeData(const TcxGridColumn& column, bool fromGroupByBox);
 // The column of this view the data carries; null when it carries none.
 TcxGridColumn* ColumnOfMimeData(const QMimeData* data, const TcxGridTableView& view, bool* fromGroupByBox = nullptr);
+
+// Ungrouping, expanding and collapsing every group, while the view groups.
+void AddGroupingActions(QMenu& menu, TcxGridTableView& view);
 
 class TcxGridGroupByBox : public QWidget
 {

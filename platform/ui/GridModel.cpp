@@ -19,6 +19,14 @@ bool IsCheckColumn(const TcxGridColumn* column)
 {
     return column->PropertiesClass == pcCheckBox || column->RepositoryItem;
 }
+
+// A check column's tick for a value: the repository item's checked value, or true.
+Qt::CheckState CheckStateOf(const TcxGridColumn* column, const QVariant& value)
+{
+    const auto* item = qobject_cast<const TcxEditRepositoryCheckBoxItem*>(column->RepositoryItem);
+    const bool checked = item ? (!value.isNull() && value == item->ValueChecked) : value.toBool();
+    return checked ? Qt::Checked : Qt::Unchecked;
+}
 } // namespace
 
 QVariant TcxGridModel::data(const QModelIndex& index, int role) const
@@ -36,14 +44,8 @@ QVariant TcxGridModel::data(const QModelIndex& index, int role) const
         return IsCheckColumn(column) ? QVariant() : QVariant(data.DisplayText(row, column));
     case Qt::EditRole:
         return data.Value(row, column);
-    case Qt::CheckStateRole: {
-        if (!IsCheckColumn(column))
-            return {};
-        const QVariant value = data.Value(row, column);
-        const auto* item = qobject_cast<const TcxEditRepositoryCheckBoxItem*>(column->RepositoryItem);
-        const bool checked = item ? (!value.isNull() && value == item->ValueChecked) : value.toBool();
-        return checked ? Qt::Checked : Qt::Unchecked;
-    }
+    case Qt::CheckStateRole:
+        return IsCheckColumn(column) ? QVariant(CheckStateOf(column, data.Value(row, column))) : QVariant();
     case Qt::BackgroundRole:
         if (column->Styles.Content && column->Styles.Content->Color)
             return *column->Styles.Content->Color;
@@ -76,13 +78,10 @@ QVariant TcxGridModel::OtherLineData(const TcxGridLine& line, const TcxGridColum
         return IsCheckColumn(column) ? QVariant() : QVariant(data.RecordText(record, column));
     case Qt::EditRole:
         return data.RecordValue(record, column);
-    case Qt::CheckStateRole: {
-        if (!IsCheckColumn(column) || !column->Field())
-            return {};
-        const QVariant value = data.RecordValue(record, column);
-        const auto* item = qobject_cast<const TcxEditRepositoryCheckBoxItem*>(column->RepositoryItem);
-        return (item ? (!value.isNull() && value == item->ValueChecked) : value.toBool()) ? Qt::Checked : Qt::Unchecked;
-    }
+    case Qt::CheckStateRole:
+        return IsCheckColumn(column) && column->Field()
+                   ? QVariant(CheckStateOf(column, data.RecordValue(record, column)))
+                   : QVariant();
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/GridPopupMenu.h"
 
 #include "platform/ui/Grid.h"
+#include "platform/ui/GridGroupByBox.h"
 
 void TcxGridPopupMenu::SetGrid(TcxGrid* grid)
 {
@@ -77,23 +78,7 @@ void TcxGridPopupMenu::AddGroupItems(QMenu& menu, TcxGridTableView* view, TcxGri
             if (guardView && guardColumn)
                 guardColumn->SetGroupIndex(int(guardView->GroupingColumns().size()));
         });
-    if (!view->GroupingColumns().isEmpty()) {
-        menu.addAction(QStringLiteral("清除群組"), [guardView] {
-            if (!guardView)
-                return;
-            const QList<TcxGridColumn*> grouping = guardView->GroupingColumns();
-            for (TcxGridColumn* each : grouping)
-                each->SetGroupIndex(-1);
-        });
-        menu.addAction(QStringLiteral("全部展開"), [guardView] {
-            if (guardView)
-                guardView->DataController().FullExpand();
-        });
-        menu.addAction(QStringLiteral("全部摺疊"), [guardView] {
-            if (guardView)
-                guardView->DataController().FullCollapse();
-        });
-    }
+    AddGroupingActions(menu, *view);
     QAction* box = menu.addAction(QStringLiteral("群組方塊"), [guardView](bool on) {
         if (!guardView)
             return;

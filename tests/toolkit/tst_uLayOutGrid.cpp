@@ -893,16 +893,16 @@ void TstLayOutGrid::groupByBoxAndMenu()
         return event.isAccepted();
     };
     QVERIFY(drop(box, name, false, QPoint(5, 5)));
-    QCOMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({name}));
+    QTRY_COMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({name}));
     QVERIFY(view->GridSite()->Table()->isColumnHidden(name->Index()));
     QCOMPARE(view->DataController().Groups().Count(), 3);
     // Dropped left of the first: grouped by born first, then name.
     QVERIFY(drop(box, born, false, QPoint(1, 5)));
-    QCOMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({born, name}));
+    QTRY_COMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({born, name}));
     QCOMPARE(box->Items().size(), size_t(2));
     // From the box onto the headers: no longer grouped by born.
     QVERIFY(drop(view->GridSite()->Table()->horizontalHeader()->viewport(), born, true, QPoint(10, 5)));
-    QCOMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({name}));
+    QTRY_COMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({name}));
     QVERIFY(!view->GridSite()->Table()->isColumnHidden(born->Index()));
     // A header dropped on the headers is no ungrouping.
     QVERIFY(!drop(view->GridSite()->Table()->horizontalHeader()->viewport(), name, false, QPoint(10, 5)));
