@@ -49,6 +49,11 @@ void TcxGridColumn::SetVisible(bool value)
     Changed();
 }
 
+void TcxGridColumn::SetGroupIndex(int value)
+{
+    FView->SetColumnGroupIndex(this, FBinding.FieldName.isEmpty() ? -1 : value);
+}
+
 void TcxGridColumn::SetFieldName(const QString& name)
 {
     FBinding.FieldName = name;

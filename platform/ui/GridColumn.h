@@ -38,6 +38,13 @@ public:
     void SetMinWidth(int value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool value);
+    // The column's place among the view's grouping columns, from 0; -1 when
+    // the view does not group by it. Setting it moves the others along;
+    // only a column bound to a field groups.
+    int GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(int value);
+    // Visible and not grouped: the view shows it as a column of cells.
+    bool Shown() const { return FVisible && FGroupIndex < 0; }
 
     struct
     {
@@ -77,12 +84,14 @@ public:
     static int DefaultWidth(const TField& field);
 
 private:
+    friend class TcxGridTableView;
     void Changed();
     TcxGridTableView* FView;
     QString FCaption;
     int FWidth = 64;
     int FMinWidth = 10;
     bool FVisible = true;
+    int FGroupIndex = -1;
     TDataBinding FBinding;
 };
 

@@ -75,23 +75,27 @@ void WriteGridViewXls(const QString& path, TcxGridTableView& view, bool saveAll,
     TXlsWorkbook book;
     TXlsSheetSeries series(book, name, captions, widths);
     const TcxGridDataController& data = view.DataController();
-    std::vector<int> rows;
-    if (saveAll) {
-        rows.resize(data.RowCount());
-        for (int i = 0; i < data.RowCount(); ++i)
-            rows[i] = i;
-    } else {
+    std::vector<bool> selected;
+    if (!saveAll) {
+        selected.assign(size_t(data.RowCount()), false);
         for (int i = 0; i < view.Controller().SelectedRecordCount(); ++i)
-            rows.push_back(view.Controller().SelectedRecords(i).Index());
-        std::sort(rows.begin(), rows.end());
+            selected[size_t(view.Controller().SelectedRecords(i).Index())] = true;
     }
-    for (int viewRow : rows) {
+    // Groups expanded, in the view's order: a group row is a row of its own
+    // holding its text in the first cell; rows keep every column, grouped
+    // ones too, so each stands on its own in the sheet.
+    for (const TcxGridLine& line : data.ExpandedLines(saveAll ? nullptr : &selected)) {
         const TXlsSheetSeries::TRow at = series.NextRow();
+        if (line.Group >= 0) {
+            if (!columns.isEmpty())
+                at.Sheet->WriteString(at.Row, 0, data.GroupRowText(line.Group));
+            continue;
+        }
         for (int col = 0; col < columns.size(); ++col) {
             if (nativeFormat)
-                WriteNative(*at.Sheet, at.Row, col, data, viewRow, columns[col]);
+                WriteNative(*at.Sheet, at.Row, col, data, line.Row, columns[col]);
             else
-                at.Sheet->WriteString(at.Row, col, data.DisplayText(viewRow, columns[col]));
+                at.Sheet->WriteString(at.Row, col, data.DisplayText(line.Row, columns[col]));
         }
     }
     book.SaveToFile(path);
@@ -100,7 +104,7 @@ void WriteGridViewXls(const QString& path, TcxGridTableView& view, bool saveAll,
 QString ExportGridToExcel(const QString& fileName, TcxGrid* grid, bool /*expand*/, bool saveAll, bool nativeFormat,
                           const QString& ext)
 {
-    // Rows are never grouped in these views, so there is nothing to expand.
+    // A table view always writes its groups expanded.
     TcxCustomGridView* view = grid ? grid->FocusedView() : nullptr;
     if (!view)
         throw Exception(QStringLiteral("The grid has no view to export"));

@@ -1,11 +1,14 @@
 #pragma once
 
-// The item model a grid view's site shows: a row per view row, a column per
-// view column, texts and values from the view's data controller.
+// The item model a grid view's site shows: a row per line of the view (its
+// rows, or the group rows and the rows of expanded groups, and the new-item
+// row), a column per view column, texts and values from the data controller.
 
 #include <QAbstractTableModel>
 
 class TcxGridTableView;
+class TcxGridColumn;
+struct TcxGridLine;
 
 class TcxGridModel : public QAbstractTableModel
 {
@@ -27,6 +30,11 @@ public:
     }
     void ValuesChanged();
 
+    // The data set's row a line shows; -1 for a group row or an empty new-item row.
+    int RecordOfLine(int line) const;
+
 private:
+    QVariant OtherLineData(const TcxGridLine& line, const TcxGridColumn* column, int role) const;
+    Qt::ItemFlags NewItemFlags(const TcxGridColumn* column) const;
     TcxGridTableView& FView;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/GridPopupMenu.h"
 
 #include "platform/ui/Grid.h"
+#include "platform/ui/GridGroupByBox.h"
 
 void TcxGridPopupMenu::SetGrid(TcxGrid* grid)
 {
@@ -53,6 +54,8 @@ std::unique_ptr<QMenu> TcxGridPopupMenu::HeaderMenu(TcxGridTableView* view, TcxG
                 guardColumn->SetVisible(false);
         });
     }
+    menu->addSeparator();
+    AddGroupItems(*menu, view, column);
     QMenu* chooser = menu->addMenu(QStringLiteral("欄位選擇"));
     for (int i = 0; i < view->ColumnCount(); ++i) {
         QPointer<TcxGridColumn> each(view->Columns(i));
@@ -64,6 +67,26 @@ std::unique_ptr<QMenu> TcxGridPopupMenu::HeaderMenu(TcxGridTableView* view, TcxG
         action->setChecked(each->Visible());
     }
     return menu;
+}
+
+void TcxGridPopupMenu::AddGroupItems(QMenu& menu, TcxGridTableView* view, TcxGridColumn* column)
+{
+    QPointer<TcxGridTableView> guardView(view);
+    QPointer<TcxGridColumn> guardColumn(column);
+    if (column && !column->DataBinding().FieldName.isEmpty())
+        menu.addAction(QStringLiteral("依此欄群組"), [guardView, guardColumn] {
+            if (guardView && guardColumn)
+                guardColumn->SetGroupIndex(int(guardView->GroupingColumns().size()));
+        });
+    AddGroupingActions(menu, *view);
+    QAction* box = menu.addAction(QStringLiteral("群組方塊"), [guardView](bool on) {
+        if (!guardView)
+            return;
+        guardView->OptionsView.GroupByBox = on;
+        guardView->LayoutChanged();
+    });
+    box->setCheckable(true);
+    box->setChecked(view->OptionsView.GroupByBox);
 }
 
 std::unique_ptr<QMenu> TcxGridPopupMenu::FooterMenu(TcxGridTableView* view, TcxGridColumn* column)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The grid's built-in menus: on a column header sorting, best fit, hiding
-// the column and a column chooser; on a footer cell the summary kind.
+// the column, grouping by it (and ungrouping, expanding, collapsing, the
+// group-by box) and a column chooser; on a footer cell the summary kind.
 
 #include <QMenu>
 #include <QObject>
@@ -25,6 +26,7 @@ public:
     std::unique_ptr<QMenu> FooterMenu(TcxGridTableView* view, TcxGridColumn* column);
 
 private:
+    static void AddGroupItems(QMenu& menu, TcxGridTableView* view, TcxGridColumn* column);
     QPointer<TcxGrid> FGrid;
     QMetaObject::Connection FHeader, FFooter;
 };

@@ -76,7 +76,7 @@ public:
     {
         FBold.setBold(true);
         for (TcxGridColumn* column : view.VisibleColumns())
-            if (column != (view.Preview.Visible ? view.Preview.Column : nullptr))
+            if (column != (view.Preview.Visible ? view.Preview.Column : nullptr) && column->Shown())
                 FColumns << column;
         FLine = FMetrics.lineSpacing();
         FHeaderHeight = FLine + 2 * CellPad;
@@ -167,6 +167,19 @@ public:
                              data.DisplayText(row, FView.Preview.Column));
             painter.restore();
         }
+    }
+    // A group row: its caption, value and count across the band, indented by level.
+    void DrawGroupRow(QPainter& painter, int group, double y, double width) const
+    {
+        const QRectF line(0, y, width, LineHeight());
+        painter.fillRect(line, QColor(240, 240, 240));
+        painter.drawRect(line);
+        painter.setFont(FBold);
+        const double indent = 16.0 * FView.DataController().Groups()[group].Level;
+        painter.drawText(line.adjusted(CellPad + indent, CellPad, -CellPad, -CellPad),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         FView.DataController().GroupRowText(group));
+        painter.setFont(FFont);
     }
     void DrawFooter(QPainter& painter, const QList<TcxGridColumn*>& band, double y) const
     {
@@ -275,13 +288,15 @@ int TdxGridReportLink::RenderPages(QPagedPaintDevice& device) const
         painter.scale(page.Scale, page.Scale);
     };
 
-    const TcxGridDataController& data = view->DataController();
+    // Every group expanded: each group row on its own line before its rows.
+    const std::vector<TcxGridLine> lines = view->DataController().ExpandedLines();
+    const int count = int(lines.size());
     const auto bands = Bands(report.Columns(), page.Area.width());
     const double bottomReserve = report.FilterHeight();
     int pages = 0;
     for (const auto& band : bands) {
         const double width = BandWidth(band);
-        int row = 0;
+        int at = 0;
         do {
             startPage(pages == 0);
             ++pages;
@@ -289,17 +304,27 @@ int TdxGridReportLink::RenderPages(QPagedPaintDevice& device) const
             double y = report.HeaderHeight();
             const double limit = page.Area.height() - bottomReserve;
             int placed = 0;
-            for (; row < data.RowCount(); ++row) {
-                const double cells = report.CellsHeight(row, band);
-                const double preview = report.PreviewHeight(row, width);
+            for (; at < count; ++at) {
+                const TcxGridLine& line = lines[size_t(at)];
+                if (line.Group >= 0) {
+                    // A group row does not end a page: it goes with its first row.
+                    if (y + 2 * report.LineHeight() > limit && placed > 0)
+                        break;
+                    report.DrawGroupRow(painter, line.Group, y, width);
+                    y += report.LineHeight();
+                    ++placed;
+                    continue;
+                }
+                const double cells = report.CellsHeight(line.Row, band);
+                const double preview = report.PreviewHeight(line.Row, width);
                 // A row taller than a page is printed (cut) on a page of its own.
                 if (y + cells + preview > limit && placed > 0)
                     break;
-                report.DrawRow(painter, band, row, y, cells, preview, width);
+                report.DrawRow(painter, band, line.Row, y, cells, preview, width);
                 y += cells + preview;
                 ++placed;
             }
-            if (row >= data.RowCount() && report.FooterHeight() > 0) {
+            if (at >= count && report.FooterHeight() > 0) {
                 if (y + report.FooterHeight() > limit && placed > 0) {
                     if (bottomReserve > 0)
                         report.DrawFilterBar(painter, page.Area.height() - bottomReserve, width);
@@ -312,7 +337,7 @@ int TdxGridReportLink::RenderPages(QPagedPaintDevice& device) const
             }
             if (bottomReserve > 0)
                 report.DrawFilterBar(painter, page.Area.height() - bottomReserve, width);
-        } while (row < data.RowCount());
+        } while (at < count);
     }
     painter.end();
     return pages;

@@ -1,5 +1,7 @@
 #include "platform/ui/GridSite.h"
 
+#include "platform/ui/Application.h"
+#include "platform/ui/GridGroupByBox.h"
 #include "platform/ui/GridView.h"
 
 #include <QDateTime>
@@ -12,6 +14,7 @@
 
 namespace {
 constexpr int PreviewIndent = 16;
+constexpr int GroupIndent = 16; // per level, and the expand box's room
 // Above this many rows every row keeps one height: measuring each would
 // cost more than the screen gains.
 constexpr int MeasuredRowLimit = 5000;
@@ -20,6 +23,11 @@ constexpr int MeasuredRowLimit = 5000;
 QString FilterBarText(const QString& filterText)
 {
     return QStringLiteral("篩選: ") + filterText;
+}
+
+QString NewItemRowText()
+{
+    return QStringLiteral("按此處新增一筆資料");
 }
 
 // ---- TcxGridTable ----
@@ -54,27 +62,155 @@ void TcxGridTable::keyboardSearch(const QString& search)
 void TcxGridTable::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
-    TcxGridColumn* column = FView.Preview.Visible ? FView.Preview.Column : nullptr;
-    if (!column || !model())
+    if (!model() || model()->rowCount() == 0)
         return;
-    // The preview text spans the whole row, under the cells.
+    const TcxGridDataController& data = FView.DataController();
+    TcxGridColumn* preview = FView.Preview.Visible ? FView.Preview.Column : nullptr;
+    const bool lines = data.Grouped() || FView.OptionsView.NewItemRow;
+    if (!preview && !lines)
+        return;
     QPainter painter(viewport());
-    painter.setPen(QColor(0, 0, 255));
     const int first = std::max(0, rowAt(0)), last = rowAt(viewport()->height() - 1);
     const int width = horizontalHeader()->length() - horizontalHeader()->offset();
     auto* site = qobject_cast<TcxGridSite*>(parentWidget());
-    for (int row = first; row <= (last < 0 ? model()->rowCount() - 1 : last); ++row) {
-        const int height = site ? site->PreviewHeight(row) : 0;
-        const QRect rect(PreviewIndent, rowViewportPosition(row) + rowHeight(row) - height, width - PreviewIndent,
+    for (int at = first; at <= (last < 0 ? model()->rowCount() - 1 : last); ++at) {
+        const TcxGridLine line = data.Line(at);
+        if (line.Group >= 0 || line.NewItem) {
+            PaintLine(painter, at, line);
+            continue;
+        }
+        if (!preview)
+            continue;
+        // The preview text spans the whole row, under the cells.
+        const int height = site ? site->PreviewHeight(line.Row) : 0;
+        const QRect rect(PreviewIndent, rowViewportPosition(at) + rowHeight(at) - height, width - PreviewIndent,
                          height);
-        painter.drawText(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                         FView.DataController().DisplayText(row, column));
+        painter.save();
+        painter.setPen(QColor(0, 0, 255));
+        painter.drawText(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, data.DisplayText(line.Row, preview));
+        painter.restore();
     }
+}
+
+QRect TcxGridTable::ExpandBox(int at) const
+{
+    const TcxGridLine line = FView.DataController().Line(at);
+    if (line.Group < 0)
+        return {};
+    const int level = FView.DataController().Groups()[line.Group].Level;
+    const int size = 9;
+    return {level * GroupIndent + (GroupIndent - size) / 2 - horizontalHeader()->offset(),
+            rowViewportPosition(at) + (rowHeight(at) - size) / 2, size, size};
+}
+
+// A group row: one band across the row with its expand box and text; the
+// new-item row's prompt while no record is being added there.
+void TcxGridTable::PaintLine(QPainter& painter, int at, const TcxGridLine& line)
+{
+    const QRect band(-horizontalHeader()->offset(), rowViewportPosition(at),
+                     std::max(viewport()->width(), horizontalHeader()->length()), rowHeight(at));
+    const bool current = currentIndex().isValid() && currentIndex().row() == at;
+    painter.save();
+    if (line.NewItem) {
+        if (FView.NewItemOpen()) {
+            painter.restore();
+            return;
+        }
+        painter.fillRect(band.adjusted(0, 0, 0, -1), current ? palette().highlight() : palette().base());
+        painter.setPen(current ? palette().highlightedText().color() : QColor(128, 128, 128));
+        painter.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, NewItemRowText());
+        painter.restore();
+        return;
+    }
+    const TcxGridDataController& data = FView.DataController();
+    const int level = data.Groups()[line.Group].Level;
+    painter.fillRect(band.adjusted(0, 0, 0, -1), current ? palette().highlight() : palette().alternateBase());
+    painter.setPen(palette().mid().color());
+    painter.drawLine(band.bottomLeft(), band.bottomRight());
+    const QRect box = ExpandBox(at);
+    painter.setPen(current ? palette().highlightedText().color() : palette().text().color());
+    painter.drawRect(box);
+    const QPoint middle = box.center();
+    painter.drawLine(middle.x() - 2, middle.y(), middle.x() + 2, middle.y());
+    if (!data.Groups().Expanded(line.Group))
+        painter.drawLine(middle.x(), middle.y() - 2, middle.x(), middle.y() + 2);
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.drawText(band.adjusted((level + 1) * GroupIndent + 2, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     data.GroupRowText(line.Group));
+    painter.restore();
+}
+
+bool TcxGridTable::ToggleGroup(int at, std::optional<bool> expand)
+{
+    if (at < 0 || at >= model()->rowCount())
+        return false;
+    const TcxGridLine line = FView.DataController().Line(at);
+    if (line.Group < 0)
+        return false;
+    const bool now = FView.DataController().Groups().Expanded(line.Group);
+    const int column = std::max(0, currentIndex().column());
+    FView.DataController().SetGroupExpanded(line.Group, expand.value_or(!now));
+    // The group row keeps its line: only the lines after it changed.
+    setCurrentIndex(model()->index(at, column));
+    return true;
+}
+
+void TcxGridTable::mousePressEvent(QMouseEvent* event)
+{
+    const int at = rowAt(event->position().toPoint().y());
+    if (event->button() == Qt::LeftButton && at >= 0 &&
+        ExpandBox(at).adjusted(-3, -3, 3, 3).contains(event->position().toPoint()) && ToggleGroup(at))
+        return;
+    QTableView::mousePressEvent(event);
+    // A click on the new-item row starts a record there, in the cell clicked.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && FView.DataController().Line(index.row()).NewItem &&
+        state() != EditingState)
+        edit(index, AllEditTriggers, event);
+}
+
+void TcxGridTable::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && ToggleGroup(rowAt(event->position().toPoint().y())))
+        return;
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+bool TcxGridTable::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Typing into the new-item row starts its record first.
+    if (index.isValid() && FView.DataController().Line(index.row()).NewItem && !FView.NewItemOpen() &&
+        (model()->flags(index) & Qt::ItemIsEditable) && trigger != NoEditTriggers &&
+        (editTriggers() & trigger || trigger == AllEditTriggers)) {
+        const int row = index.row(), column = index.column();
+        bool open = false;
+        Guarded([&] { open = FView.BeginNewItem(); });
+        if (!open)
+            return false;
+        return QTableView::edit(model()->index(row, column), trigger, event);
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void TcxGridTable::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const int at = currentIndex().row();
+    if (state() != EditingState && at >= 0 && FView.DataController().Line(at).Group >= 0) {
+        const int key = event->key();
+        if ((key == Qt::Key_Right || key == Qt::Key_Plus) && ToggleGroup(at, true))
+            return;
+        if ((key == Qt::Key_Left || key == Qt::Key_Minus) && ToggleGroup(at, false))
+            return;
+        if ((enter || key == Qt::Key_Space) && ToggleGroup(at))
+            return;
+    }
+    if (event->key() == Qt::Key_Escape && state() != EditingState && FView.NewItemOpen()) {
+        Guarded([this] { FView.DataController().DataSet()->Cancel(); });
+        return;
+    }
     if (enter && FView.OptionsBehavior.GoToNextCellOnEnter && state() != EditingState) {
         const QModelIndex next = moveCursor(MoveNext, event->modifiers());
         if (next.isValid())
@@ -112,11 +248,14 @@ TcxGridSite::TcxGridSite(TcxGridTableView& view) : FView(view)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    FGroupByBox = new TcxGridGroupByBox(view, this);
     FTable = new TcxGridTable(view, this);
     FFooter = new TcxGridFooterBar(view, *FTable, this);
     FFilterBar = new QLabel(this);
     FFilterBar->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(FGroupByBox);
     layout->addWidget(FTable, 1);
+    new TcxGridHeaderDrag(view, *FTable); // owned by the table's header
     layout->addWidget(FFooter);
     layout->addWidget(FFilterBar);
     connect(FTable->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
@@ -146,6 +285,22 @@ void TcxGridSite::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void TcxGridSite::CurrentLineChanged(int line)
+{
+    if (FFollowing || line < 0)
+        return;
+    // The focused row is the data set's current record; leaving the
+    // new-item row posts its record (or drops it when nothing was typed).
+    const TcxGridLine at = FView.DataController().Line(line);
+    Guarded([&] {
+        if (at.Row >= 0) {
+            FView.DataController().SetFocusedRowIndex(at.Row);
+        } else if (!at.NewItem && FView.NewItemOpen()) {
+            FView.DataController().DataSet()->CheckBrowseMode();
+        }
+    });
+}
+
 int TcxGridSite::PreviewHeight(int row) const
 {
     TcxGridColumn* column = FView.Preview.Visible ? FView.Preview.Column : nullptr;
@@ -164,7 +319,8 @@ int TcxGridSite::PreviewHeight(int row) const
 void TcxGridSite::UpdateRowHeights()
 {
     QHeaderView* rows = FTable->verticalHeader();
-    const int count = FView.DataController().RowCount();
+    const TcxGridDataController& data = FView.DataController();
+    const int count = data.LineCount();
     const bool measure = (FView.OptionsView.CellAutoHeight || FView.Preview.Visible) && count <= MeasuredRowLimit;
     const int line = QFontMetrics(FTable->font()).lineSpacing() + 6;
     if (!measure) {
@@ -176,9 +332,14 @@ void TcxGridSite::UpdateRowHeights()
     }
     rows->setSectionResizeMode(QHeaderView::Interactive);
     rows->setDefaultSectionSize(line);
-    for (int row = 0; row < count; ++row) {
-        int height = FView.OptionsView.CellAutoHeight ? std::max(line, FTable->RowContentHeight(row)) : line;
-        rows->resizeSection(row, height + PreviewHeight(row));
+    for (int at = 0; at < count; ++at) {
+        const int row = data.Line(at).Row;
+        if (row < 0) {
+            rows->resizeSection(at, line);
+            continue;
+        }
+        int height = FView.OptionsView.CellAutoHeight ? std::max(line, FTable->RowContentHeight(at)) : line;
+        rows->resizeSection(at, height + PreviewHeight(row));
     }
 }
 
@@ -188,8 +349,8 @@ void TcxGridSite::Sync()
     QHeaderView* header = FTable->horizontalHeader();
     for (int i = 0; i < view.ColumnCount(); ++i) {
         const TcxGridColumn* column = view.Columns(i);
-        FTable->setColumnHidden(i, !column->Visible());
-        if (column->Visible() && header->sectionSize(i) != column->Width())
+        FTable->setColumnHidden(i, !column->Shown());
+        if (column->Shown() && header->sectionSize(i) != column->Width())
             header->resizeSection(i, column->Width());
     }
     FTable->verticalHeader()->setVisible(view.OptionsView.Indicator);
@@ -203,6 +364,9 @@ void TcxGridSite::Sync()
                                       QAbstractItemView::AnyKeyPressed
                                 : QAbstractItemView::NoEditTriggers);
     FTable->setTabKeyNavigation(view.OptionsBehavior.FocusCellOnTab);
+    FGroupByBox->setVisible(view.OptionsView.GroupByBox);
+    FGroupByBox->updateGeometry();
+    FGroupByBox->update();
     UpdateRowHeights();
     FFooter->setVisible(view.OptionsView.Footer);
     FFooter->updateGeometry();
@@ -215,8 +379,9 @@ void TcxGridSite::Sync()
         FView.FSyncingSelection = true;
         QItemSelection wanted;
         for (int row : FView.FSelected)
-            wanted.select(FTable->model()->index(row, 0),
-                          FTable->model()->index(row, std::max(0, FTable->model()->columnCount() - 1)));
+            if (const int line = FView.DataController().LineOfRow(row); line >= 0)
+                wanted.select(FTable->model()->index(line, 0),
+                              FTable->model()->index(line, std::max(0, FTable->model()->columnCount() - 1)));
         selection->select(wanted, QItemSelectionModel::ClearAndSelect);
         FView.FSyncingSelection = false;
     }
@@ -226,7 +391,10 @@ void TcxGridSite::Sync()
 
 void TcxGridSite::FollowDataSet()
 {
-    const int row = FView.DataSetRow();
+    const TcxGridDataController& data = FView.DataController();
+    TDataSet* dataSet = data.DataSet();
+    const bool onNewItem = data.NewItemRecord() >= 0 && dataSet && dataSet->CurrentRow() == data.NewItemRecord();
+    const int row = onNewItem ? 0 : data.LineOfRow(FView.DataSetRow());
     if (row < 0 || !FTable->model() || FFollowing)
         return;
     FFollowing = true;
@@ -264,7 +432,7 @@ void TcxGridFooterBar::paintEvent(QPaintEvent*)
         (FTable.verticalHeader()->isVisible() ? FTable.verticalHeader()->width() : 0) + FTable.frameWidth();
     for (int i = 0; i < FView.ColumnCount(); ++i) {
         const TcxGridColumn* column = FView.Columns(i);
-        if (!column->Visible() || column->Summary.FooterKind == skNone)
+        if (!column->Shown() || column->Summary.FooterKind == skNone)
             continue;
         const QRect cell(offset + header->sectionViewportPosition(i), 2, header->sectionSize(i), height() - 4);
         painter.drawRect(cell.adjusted(1, 0, -2, -1));

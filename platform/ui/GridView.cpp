@@ -53,6 +53,8 @@ void TcxGridDataController::SetDataSource(TDataSource* source)
     QObject::connect(model, &QAbstractItemModel::rowsInserted, view, &TcxGridTableView::DataChanged);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, &TcxGridTableView::DataChanged);
     QObject::connect(model, &QAbstractItemModel::dataChanged, view, [view] { view->FModel->ValuesChanged(); });
+    if (source)
+        QObject::connect(source, &TDataSource::StateChanged, view, &TcxGridTableView::DataSetStateChanged);
     QObject::connect(model, &TDataSetModel::CurrentRowChanged, view, [view] {
         if (view->FSite)
             view->FSite->FollowDataSet();
@@ -88,18 +90,32 @@ void TcxGridDataController::Rebuild()
 {
     FRows.clear();
     FRowOf.clear();
+    FGroups.Clear();
+    FNewItemRecord = -1;
     TDataSet* dataSet = DataSet();
-    if (!dataSet || !dataSet->Active())
+    // The record the new-item row added is its own until it is posted or
+    // cancelled (a cancelled insert reports no state change).
+    if (!dataSet || !dataSet->Active() || dataSet->State() != dsInsert)
+        FView.FNewItemAppending = false;
+    else if (FView.FNewItemAppending)
+        FNewItemRecord = dataSet->CurrentRow();
+    if (!dataSet || !dataSet->Active()) {
+        RebuildLines();
         return;
+    }
     const int count = dataSet->RecordCount();
     FRows.reserve(count);
     for (int record = 0; record < count; ++record) {
+        if (record == FNewItemRecord)
+            continue;
         if (FFilter &&
             !FFilter->Accept([&](const TField* field) { return field->ValueOf(dataSet->RecordRaw(record, field)); }))
             continue;
         FRows.push_back(record);
     }
-    if (TField* field = FSortColumn ? FSortColumn->Field() : nullptr) {
+    if (!GroupingFields().empty()) {
+        SortAndGroup(*dataSet);
+    } else if (TField* field = FSortColumn ? FSortColumn->Field() : nullptr) {
         const bool descending = FSortOrder == Qt::DescendingOrder;
         std::stable_sort(FRows.begin(), FRows.end(), [&](int a, int b) {
             const QVariant va = field->ValueOf(dataSet->RecordRaw(a, field));
@@ -111,6 +127,131 @@ void TcxGridDataController::Rebuild()
     FRowOf.assign(count, -1);
     for (int row = 0; row < int(FRows.size()); ++row)
         FRowOf[FRows[row]] = row;
+    RebuildLines();
+}
+
+std::vector<TcxGridColumn*> TcxGridDataController::GroupingFields() const
+{
+    std::vector<TcxGridColumn*> columns;
+    for (TcxGridColumn* column : FView.GroupingColumns())
+        if (column->Field())
+            columns.push_back(column);
+    return columns;
+}
+
+void TcxGridDataController::SortAndGroup(TDataSet& dataSet)
+{
+    // Each row's values read once: the grouping columns', then the sort column's.
+    std::vector<TcxGridColumn*> columns;
+    std::vector<Qt::SortOrder> orders;
+    for (TcxGridColumn* column : GroupingFields()) {
+        columns.push_back(column);
+        orders.push_back(column == FSortColumn ? FSortOrder : Qt::AscendingOrder);
+    }
+    const size_t levels = columns.size();
+    if (FSortColumn && FSortColumn->GroupIndex() < 0 && FSortColumn->Field()) {
+        columns.push_back(FSortColumn);
+        orders.push_back(FSortOrder);
+    }
+    const size_t rows = FRows.size();
+    std::vector<std::vector<QVariant>> values(columns.size(), std::vector<QVariant>(rows));
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const TField* field = columns[c]->Field();
+        for (size_t i = 0; i < rows; ++i)
+            values[c][i] = field->ValueOf(dataSet.RecordRaw(FRows[i], field));
+    }
+    std::vector<int> order(rows);
+    for (size_t i = 0; i < rows; ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int compared = TcxGridGroups::Compare(values[c][size_t(a)], values[c][size_t(b)]);
+            if (compared != 0)
+                return orders[c] == Qt::DescendingOrder ? compared > 0 : compared < 0;
+        }
+        return false;
+    });
+    std::vector<int> sorted(rows);
+    std::vector<std::vector<QVariant>> groupValues(levels, std::vector<QVariant>(rows));
+    std::vector<std::vector<QString>> groupTexts(levels, std::vector<QString>(rows));
+    for (size_t i = 0; i < rows; ++i) {
+        const int from = order[i];
+        sorted[i] = FRows[size_t(from)];
+        for (size_t l = 0; l < levels; ++l) {
+            groupValues[l][i] = std::move(values[l][size_t(from)]);
+            groupTexts[l][i] = dataSet.RecordText(sorted[i], columns[l]->Field(), true);
+        }
+    }
+    FRows = std::move(sorted);
+    FGroups.Build(std::vector<TcxGridColumn*>(columns.begin(), columns.begin() + long(levels)), groupValues,
+                  groupTexts);
+}
+
+void TcxGridDataController::RebuildLines()
+{
+    FLines.clear();
+    FLineOf.clear();
+    FLinesActive = Grouped() || FView.OptionsView.NewItemRow;
+    if (!FLinesActive)
+        return;
+    if (FView.OptionsView.NewItemRow)
+        FLines.push_back({-1, -1, true});
+    if (Grouped()) {
+        const std::vector<TcxGridLine> lines = FGroups.Lines(RowCount(), false);
+        FLines.insert(FLines.end(), lines.begin(), lines.end());
+    } else {
+        for (int row = 0; row < RowCount(); ++row)
+            FLines.push_back({row, -1, false});
+    }
+    FLineOf.assign(FRows.size(), -1);
+    for (int line = 0; line < int(FLines.size()); ++line)
+        if (FLines[size_t(line)].Row >= 0)
+            FLineOf[size_t(FLines[size_t(line)].Row)] = line;
+}
+
+int TcxGridDataController::LineOfRow(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return -1;
+    return FLinesActive ? FLineOf[size_t(row)] : row;
+}
+
+std::vector<TcxGridLine> TcxGridDataController::ExpandedLines(const std::vector<bool>* rowFilter) const
+{
+    if (Grouped())
+        return FGroups.Lines(RowCount(), true, rowFilter);
+    std::vector<TcxGridLine> lines;
+    lines.reserve(FRows.size());
+    for (int row = 0; row < RowCount(); ++row)
+        if (!rowFilter || (*rowFilter)[size_t(row)])
+            lines.push_back({row, -1, false});
+    return lines;
+}
+
+QString TcxGridDataController::GroupRowText(int group) const
+{
+    const TcxGridGroupRow& row = FGroups[group];
+    return TcxGridGroups::RowText(row.Column->Caption(), row.Text, row.RecordCount);
+}
+
+void TcxGridDataController::SetGroupExpanded(int group, bool value)
+{
+    if (group < 0 || group >= FGroups.Count() || FGroups.Expanded(group) == value)
+        return;
+    FGroups.SetExpanded(group, value);
+    FView.LinesChanged();
+}
+
+void TcxGridDataController::FullExpand()
+{
+    FGroups.FullExpand();
+    FView.LinesChanged();
+}
+
+void TcxGridDataController::FullCollapse()
+{
+    FGroups.FullCollapse();
+    FView.LinesChanged();
 }
 
 int TcxGridDataController::FocusedRowIndex() const
@@ -139,18 +280,28 @@ QVariant TcxGridDataController::Value(int row, const TcxGridColumn* column) cons
 {
     if (column->DataBinding().ValueTypeClass == vtBoolean && column->DataBinding().FieldName.isEmpty())
         return Checked(row);
-    TDataSet* dataSet = DataSet();
-    TField* field = column->Field();
-    return field && dataSet ? field->ValueOf(dataSet->RecordRaw(FRows.at(row), field)) : QVariant();
+    return RecordValue(FRows.at(row), column);
 }
 
 QString TcxGridDataController::DisplayText(int row, const TcxGridColumn* column) const
 {
     if (column->DataBinding().ValueTypeClass == vtBoolean && column->DataBinding().FieldName.isEmpty())
         return Checked(row) ? QStringLiteral("True") : QStringLiteral("False");
+    return RecordText(FRows.at(row), column);
+}
+
+QVariant TcxGridDataController::RecordValue(int record, const TcxGridColumn* column) const
+{
     TDataSet* dataSet = DataSet();
     TField* field = column->Field();
-    return field && dataSet ? dataSet->RecordText(FRows.at(row), field, true) : QString();
+    return field && dataSet ? field->ValueOf(dataSet->RecordRaw(record, field)) : QVariant();
+}
+
+QString TcxGridDataController::RecordText(int record, const TcxGridColumn* column) const
+{
+    TDataSet* dataSet = DataSet();
+    TField* field = column->Field();
+    return field && dataSet ? dataSet->RecordText(record, field, true) : QString();
 }
 
 QString TcxGridDataController::RowKey(int row) const
@@ -264,6 +415,70 @@ TcxGridColumn* TcxGridTableView::GetColumnByFieldName(const QString& name) const
     return nullptr;
 }
 
+QList<TcxGridColumn*> TcxGridTableView::GroupingColumns() const
+{
+    QList<TcxGridColumn*> result;
+    for (TcxGridColumn* column : FColumns)
+        if (column->GroupIndex() >= 0)
+            result << column;
+    std::sort(result.begin(), result.end(),
+              [](const TcxGridColumn* a, const TcxGridColumn* b) { return a->GroupIndex() < b->GroupIndex(); });
+    return result;
+}
+
+void TcxGridTableView::SetColumnGroupIndex(TcxGridColumn* column, int index)
+{
+    QList<TcxGridColumn*> grouping = GroupingColumns();
+    grouping.removeOne(column);
+    if (index >= 0)
+        grouping.insert(std::min<qsizetype>(index, grouping.size()), column);
+    column->FGroupIndex = -1;
+    for (int i = 0; i < grouping.size(); ++i)
+        grouping[i]->FGroupIndex = i;
+    DataChanged();
+}
+
+bool TcxGridTableView::BeginNewItem()
+{
+    TDataSet* dataSet = FDataController.DataSet();
+    if (NewItemOpen())
+        return true;
+    if (!OptionsView.NewItemRow || !OptionsData.Inserting || !dataSet || !dataSet->Active() || !dataSet->CanModify())
+        return false;
+    // A pending edit elsewhere is posted first, so that only the append
+    // below is taken for the new-item row's.
+    dataSet->CheckBrowseMode();
+    FNewItemAppending = true;
+    try {
+        dataSet->Append();
+    } catch (...) {
+        FNewItemAppending = false;
+        DataChanged();
+        throw;
+    }
+    if (dataSet->State() != dsInsert) {
+        FNewItemAppending = false;
+        return false;
+    }
+    DataChanged();
+    return NewItemOpen();
+}
+
+void TcxGridTableView::DataSetStateChanged()
+{
+    TDataSet* dataSet = FDataController.DataSet();
+    const int state = dataSet ? int(dataSet->State()) : int(dsInactive);
+    const int last = std::exchange(FLastState, state);
+    if (state == dsInsert || state == dsEdit)
+        return;
+    // A posted or cancelled record: the new-item row is free again, and an
+    // edited value may move a row to another place or group.
+    const bool wasNewItem = std::exchange(FNewItemAppending, false);
+    if (wasNewItem || ((last == dsInsert || last == dsEdit) &&
+                       (FDataController.Grouped() || FDataController.SortColumn() != nullptr)))
+        DataChanged();
+}
+
 QList<TcxGridColumn*> TcxGridTableView::VisibleColumns() const
 {
     QList<TcxGridColumn*> result;
@@ -283,8 +498,21 @@ void TcxGridTableView::LayoutChanged()
 {
     if (IsUpdating())
         FChangedWhileUpdating = true;
+    else if (FDataController.FLinesActive != (FDataController.Grouped() || OptionsView.NewItemRow))
+        DataChanged(); // the new-item row came or went
     else
         SyncSite();
+}
+
+void TcxGridTableView::LinesChanged()
+{
+    if (IsUpdating()) {
+        FChangedWhileUpdating = true;
+        return;
+    }
+    FDataController.RebuildLines();
+    FModel->Reset();
+    SyncSite();
 }
 
 void TcxGridTableView::ColumnChanged()
@@ -322,7 +550,8 @@ void TcxGridTableView::SelectionFromSite()
         return;
     QList<int> now;
     for (const QModelIndex& index : FSite->Table()->selectionModel()->selectedRows())
-        now << index.row();
+        if (const int row = FDataController.Line(index.row()).Row; row >= 0)
+            now << row;
     std::erase_if(FSelected, [&](int row) { return !now.contains(row); });
     std::sort(now.begin(), now.end());
     for (int row : now)
@@ -337,6 +566,8 @@ QWidget* TcxGridTableView::Site()
         FSite->Table()->setModel(FModel.get());
         connect(FSite->Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TcxGridTableView::SelectionFromSite);
+        connect(FSite->Table()->selectionModel(), &QItemSelectionModel::currentRowChanged, FSite.data(),
+                [site = FSite.data()](const QModelIndex& current) { site->CurrentLineChanged(current.row()); });
         DataChanged();
     }
     return FSite;

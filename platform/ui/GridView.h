@@ -8,6 +8,7 @@
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/GridColumn.h"
+#include "platform/ui/GridGroups.h"
 #include "platform/ui/GridTypes.h"
 
 #include <QHash>
@@ -63,7 +64,8 @@ public:
         bool SmartRefresh = false;
     } DataModeController;
 
-    // Rows the view shows, in its order.
+    // Rows the view shows, in its order (grouped rows sorted by their
+    // groups first), whether their groups are expanded or not.
     int RowCount() const { return int(FRows.size()); }
     // The data set's 0-based row of a view row, and back (-1: not shown).
     int RecordIndex(int row) const { return FRows.at(row); }
@@ -86,14 +88,44 @@ public:
     bool Checked(int row) const { return FChecks.value(RowKey(row)); }
     void SetChecked(int row, bool value);
 
-    // Sorting by one column (none: the data set's order).
+    // Sorting by one column (none: the data set's order); within the groups
+    // when grouped. Sorting by a grouping column orders its groups.
     TcxGridColumn* SortColumn() const { return FSortColumn; }
     Qt::SortOrder SortOrder() const { return FSortOrder; }
     void SortBy(TcxGridColumn* column, Qt::SortOrder order);
 
+    // Group rows, when the view groups by one or more columns: each run of
+    // rows with equal values of a grouping column (under equal values of the
+    // ones before it). Groups start collapsed.
+    bool Grouped() const { return FGroups.Levels() > 0; }
+    const TcxGridGroups& Groups() const { return FGroups; }
+    QString GroupRowText(int group) const;
+    void SetGroupExpanded(int group, bool value);
+    void FullExpand();
+    void FullCollapse();
+
+    // The lines on screen: the new-item row, group rows and the rows of
+    // expanded groups; a flat view's lines are its rows.
+    int LineCount() const { return FLinesActive ? int(FLines.size()) : RowCount(); }
+    TcxGridLine Line(int line) const { return FLinesActive ? FLines.at(size_t(line)) : TcxGridLine{line, -1, false}; }
+    // The line of a row; -1 while its group is collapsed.
+    int LineOfRow(int row) const;
+    // Every group expanded and no new-item row, as printed and exported;
+    // rowFilter keeps only those rows and the groups that hold one.
+    std::vector<TcxGridLine> ExpandedLines(const std::vector<bool>* rowFilter = nullptr) const;
+
+    // The data set's row being added through the new-item row (it shows
+    // there, not among the rows); -1 for none.
+    int NewItemRecord() const { return FNewItemRecord; }
+    QVariant RecordValue(int record, const TcxGridColumn* column) const;
+    QString RecordText(int record, const TcxGridColumn* column) const;
+
 private:
     friend class TcxGridTableView;
     void Rebuild();
+    void SortAndGroup(TDataSet& dataSet);
+    std::vector<TcxGridColumn*> GroupingFields() const; // the grouping columns bound to a field
+    void RebuildLines();
 
     TcxGridTableView& FView;
     QPointer<TDataSource> FDataSource;
@@ -104,6 +136,11 @@ private:
     QHash<QString, bool> FChecks;
     QPointer<TcxGridColumn> FSortColumn;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    TcxGridGroups FGroups;
+    bool FLinesActive = false;
+    std::vector<TcxGridLine> FLines;
+    std::vector<int> FLineOf; // row -> line
+    int FNewItemRecord = -1;
 };
 
 // A row of the view as the controller hands it out.
@@ -166,6 +203,14 @@ public:
     void ClearItems();
     TcxGridColumn* GetColumnByFieldName(const QString& name) const;
     QList<TcxGridColumn*> VisibleColumns() const;
+    // The columns the view groups by, in their GroupIndex order.
+    QList<TcxGridColumn*> GroupingColumns() const;
+
+    // The new-item row (OptionsView.NewItemRow): starts a record at the end
+    // of the data set (Append) that the row shows until it is posted (when
+    // the row is left) or cancelled (Escape). Answers whether one is open.
+    bool BeginNewItem();
+    bool NewItemOpen() const { return FDataController.NewItemRecord() >= 0; }
 
     // Changes between BeginUpdate and EndUpdate reach the screen at the end.
     void BeginUpdate() { ++FUpdateCount; }
@@ -202,7 +247,10 @@ private:
     friend class TcxGridModel;
     friend class TcxGridSite;
     void ColumnChanged();
-    void DataChanged(); // rows or values changed: rebuild and redraw
+    void DataChanged();  // rows or values changed: rebuild and redraw
+    void LinesChanged(); // groups expanded or collapsed: new lines, same rows
+    void SetColumnGroupIndex(TcxGridColumn* column, int index);
+    void DataSetStateChanged();
     void SelectionFromSite();
     void SyncSite();
 
@@ -216,6 +264,8 @@ private:
     std::unique_ptr<TcxGridModel> FModel;
     QPointer<TcxGridSite> FSite;
     bool FSyncingSelection = false;
+    bool FNewItemAppending = false; // the record the data set adds next is the new-item row's
+    int FLastState = 0;             // the data set's state when last heard
 };
 
 using TcxGridDBTableView = TcxGridTableView;

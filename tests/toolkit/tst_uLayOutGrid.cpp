@@ -2,16 +2,22 @@
 #include "platform/data/MemDataSet.h"
 #include "platform/ui/ControlPlacement.h"
 #include "platform/ui/GridExport.h"
+#include "platform/ui/GridGroupByBox.h"
+#include "platform/ui/GridPopupMenu.h"
 #include "platform/ui/GridSite.h"
 #include "platform/ui/Repository.h"
 #include "tests/testsupport/JsonTool.h"
 #include "toolkit/uLayOutShared.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -160,10 +166,18 @@ private slots:
     void fitGivesFewerPages();
     void xlsCellsEqualGrid_data();
     void xlsCellsEqualGrid();
+    void xlsSpillsToSecondSheet_data();
     void xlsSpillsToSecondSheet();
     void saveXlsDialogForcesExtension();
     void saveXlsThroughTheDialog_data();
     void saveXlsThroughTheDialog();
+    void groupsFollowSql_data();
+    void groupsFollowSql();
+    void expandAndCollapse();
+    void groupByBoxAndMenu();
+    void printGrouped();
+    void newItemRow_data();
+    void newItemRow();
 };
 
 void TstLayOutGrid::keyFieldNames_data()
@@ -593,28 +607,52 @@ void TstLayOutGrid::xlsCellsEqualGrid()
     }
 }
 
+void TstLayOutGrid::xlsSpillsToSecondSheet_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("flat") << false;
+    QTest::newRow("grouped by name") << true;
+}
+
+// Grouped, a group row is a row of the sheet too: the three group rows push
+// the rows along, and the continuation still loses none.
 void TstLayOutGrid::xlsSpillsToSecondSheet()
 {
-    TGridFixture fx(70000, QStringLiteral("SELECT id, code FROM people ORDER BY id"));
-    fx.Grid()->NewRecordView(&fx.Source(), true);
+    QFETCH(bool, grouped);
+    TGridFixture fx(70000, QStringLiteral("SELECT id, code, name FROM people ORDER BY id"));
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    if (grouped)
+        view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("name")))->SetGroupIndex(0);
     const QString path = ExportGridToExcel(fx.Path(QStringLiteral("big")), fx.Grid(), true, true, false);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("big.xls"));
     const QJsonObject dump = ReadFreexl(path);
     const QJsonArray sheets = dump.value(u"sheets").toArray();
     QCOMPARE(sheets.size(), 2);
-    QStringList codes;
+    QStringList codes, groups;
     for (int s = 0; s < 2; ++s) {
         const auto cells = Cells(dump, s);
         QCOMPARE(cells.value({0, 1}).at(3).toString(), QStringLiteral("code"));
         const int rows = sheets.at(s).toObject().value(u"rows").toInt();
-        for (int row = 1; row < rows; ++row)
-            codes << cells.value({row, 1}).at(3).toString();
+        for (int row = 1; row < rows; ++row) {
+            if (cells.contains({row, 1}))
+                codes << cells.value({row, 1}).at(3).toString();
+            else
+                groups << cells.value({row, 0}).at(3).toString();
+        }
     }
     QCOMPARE(codes.size(), 70000);
-    QCOMPARE(codes.first(), TGridFixture::Code(1));
-    QCOMPARE(codes.at(65534), TGridFixture::Code(65535));
-    QCOMPARE(codes.at(65535), TGridFixture::Code(65536));
-    QCOMPARE(codes.last(), TGridFixture::Code(70000));
+    if (!grouped) {
+        QCOMPARE(codes.first(), TGridFixture::Code(1));
+        QCOMPARE(codes.at(65534), TGridFixture::Code(65535));
+        QCOMPARE(codes.at(65535), TGridFixture::Code(65536));
+        QCOMPARE(codes.last(), TGridFixture::Code(70000));
+        QVERIFY(groups.isEmpty());
+        return;
+    }
+    QCOMPARE(QSet<QString>(codes.begin(), codes.end()).size(), 70000);
+    // By code point 林 < 王 < 陳; ids 1, 4, ... 70000 are 陳美玲's.
+    QCOMPARE(groups, QStringList({QStringLiteral("name: 林志豪 (23333 筆)"), QStringLiteral("name: 王小明 (23333 筆)"),
+                                  QStringLiteral("name: 陳美玲 (23334 筆)")}));
 }
 
 void TstLayOutGrid::saveXlsDialogForcesExtension()
@@ -671,6 +709,329 @@ void TstLayOutGrid::saveXlsThroughTheDialog()
              QSet<QString>{written});
     const auto cells = Cells(ReadXlrd(fx.Path(written)), 0);
     QCOMPARE(cells.value({5, 1}).at(3).toString(), TGridFixture::Code(5));
+}
+
+void TstLayOutGrid::groupsFollowSql_data()
+{
+    QTest::addColumn<QStringList>("grouping");
+    QTest::addColumn<QString>("where");      // narrows the query (for the grid: its filter when filtered)
+    QTest::addColumn<bool>("gridFilter");    // the grid's own filter does the narrowing
+    QTest::addColumn<QString>("descending"); // a column sorted descending inside the groups
+    QTest::newRow("one column") << QStringList{"name"} << "" << false << "";
+    QTest::newRow("two columns, NULL notes first") << QStringList{"name", "note"} << "id <= 40" << false << "";
+    QTest::newRow("NULL group") << QStringList{"note"} << "id <= 30" << false << "";
+    QTest::newRow("one group") << QStringList{"name"} << "id % 3 = 1" << false << "";
+    QTest::newRow("empty data set") << QStringList{"name"} << "id < 0" << false << "";
+    QTest::newRow("grid filter") << QStringList{"name"} << "id > 20" << true << "";
+    QTest::newRow("sorted inside groups") << QStringList{"name"} << "" << false << "code";
+}
+
+// The groups, their counts and the rows under them, expanded, are what
+// GROUP BY and ORDER BY give on the same file; the footer still counts every
+// record while the groups are collapsed.
+void TstLayOutGrid::groupsFollowSql()
+{
+    QFETCH(QStringList, grouping);
+    QFETCH(QString, where);
+    QFETCH(bool, gridFilter);
+    QFETCH(QString, descending);
+    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
+    TGridFixture fx(100, QStringLiteral("SELECT * FROM people%1 ORDER BY id").arg(gridFilter ? QString() : condition));
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->SetFirstColumnCount();
+    if (gridFilter)
+        view->DataController().SetFilterText(where);
+    for (int i = 0; i < grouping.size(); ++i)
+        view->GetColumn(fx.DataSet().FieldByName(grouping[i]))->SetGroupIndex(i);
+    if (!descending.isEmpty())
+        view->DataController().SortBy(view->GetColumn(fx.DataSet().FieldByName(descending)), Qt::DescendingOrder);
+    fx.Window().show();
+    const TcxGridDataController& data = view->DataController();
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("expected"));
+    db.setDatabaseName(fx.DbPath());
+    QVERIFY(db.open());
+    QStringList expected;
+    {
+        // Counts of every group path, then the rows in group order with a
+        // group line wherever a grouping value changes.
+        QHash<QString, int> counts;
+        for (int level = 1; level <= grouping.size(); ++level) {
+            const QString keys = grouping.mid(0, level).join(u',');
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT %1, COUNT(*) FROM people%2 GROUP BY %1").arg(keys, condition)));
+            while (query.next()) {
+                QStringList path;
+                for (int k = 0; k < level; ++k)
+                    path << query.value(k).toString();
+                counts.insert(path.join(u'|'), query.value(level).toInt());
+            }
+        }
+        QSqlQuery rows(db);
+        const QString order = grouping.join(u',') + (descending.isEmpty() ? QString() : u',' + descending + " DESC");
+        QVERIFY(rows.exec(QStringLiteral("SELECT %1, code FROM people%2 ORDER BY %3, id")
+                              .arg(grouping.join(u','), condition, order)));
+        QStringList last;
+        while (rows.next()) {
+            QStringList path;
+            for (int k = 0; k < grouping.size(); ++k)
+                path << rows.value(k).toString();
+            int k = 0;
+            while (!last.isEmpty() && k < path.size() && path[k] == last[k])
+                ++k;
+            for (; k < path.size(); ++k)
+                expected
+                    << QStringLiteral("%1 %2 %3").arg(k).arg(path[k]).arg(counts.value(path.mid(0, k + 1).join(u'|')));
+            expected << rows.value(grouping.size()).toString();
+            last = path;
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("expected"));
+
+    QStringList shown;
+    const TcxGridColumn* code = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
+    for (const TcxGridLine& line : data.ExpandedLines()) {
+        if (line.Group >= 0) {
+            const TcxGridGroupRow& group = data.Groups()[line.Group];
+            shown << QStringLiteral("%1 %2 %3").arg(group.Level).arg(group.Text).arg(group.RecordCount);
+        } else {
+            shown << data.DisplayText(line.Row, code);
+        }
+    }
+    QCOMPARE(shown, expected);
+    // Collapsed on screen: the top groups only; the footer over every record.
+    int top = 0;
+    for (int g = 0; g < data.Groups().Count(); ++g)
+        top += data.Groups()[g].Level == 0;
+    QCOMPARE(view->GridSite()->Table()->model()->rowCount(), top);
+    QCOMPARE(view->FooterText(view->Columns(0)), QString::number(data.RowCount()));
+    for (const QString& name : grouping)
+        QVERIFY(view->GridSite()->Table()->isColumnHidden(view->GetColumn(fx.DataSet().FieldByName(name))->Index()));
+}
+
+// Group rows open and close by keyboard and mouse, in place; a click on a
+// row then makes its record the data set's current one.
+void TstLayOutGrid::expandAndCollapse()
+{
+    TGridFixture fx(30);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("name")))->SetGroupIndex(0);
+    fx.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.Window()));
+    TcxGridTable* table = view->GridSite()->Table();
+    const QAbstractItemModel* model = table->model();
+    const TcxGridDataController& data = view->DataController();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("name: 王小明 (10 筆)"));
+    const int first = data.Groups()[0].RecordCount, second = data.Groups()[1].RecordCount;
+
+    table->setFocus();
+    table->setCurrentIndex(model->index(0, 1));
+    QTest::keyClick(table, Qt::Key_Right);
+    QCOMPARE(model->rowCount(), 3 + first);
+    QCOMPARE(table->currentIndex().row(), 0);
+    QTest::keyClick(table, Qt::Key_Left);
+    QCOMPARE(model->rowCount(), 3);
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(model->rowCount(), 3 + first);
+    QTest::keyClick(table, Qt::Key_Minus);
+    QCOMPARE(model->rowCount(), 3);
+
+    // The second group's expand box, then a double click on the third group.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->ExpandBox(1).center());
+    QCOMPARE(model->rowCount(), 3 + second);
+    QVERIFY(data.Groups().Expanded(1) && !data.Groups().Expanded(0));
+    const int third = 2 + second;
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(third, 1)).center());
+    QVERIFY(data.Groups().Expanded(2));
+
+    // A row of the second group: its record becomes current.
+    const QRect cell = table->visualRect(model->index(3, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    const int row = data.Line(3).Row;
+    QVERIFY(row >= 0);
+    QCOMPARE(fx.DataSet().RecNo() - 1, data.RecordIndex(row));
+    QCOMPARE(fx.DataSet().FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("王小明"));
+}
+
+// A header dropped on the group-by box groups by it where it lands; dragged
+// back onto the headers it stops grouping; the header menu groups too.
+void TstLayOutGrid::groupByBoxAndMenu()
+{
+    TGridFixture fx(12);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    QVERIFY(!view->OptionsView.GroupByBox);
+    TcxGridPopupMenu* menu = fx.Grid()->NewPopupMenu();
+    TcxGridColumn* name = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("name")));
+    TcxGridColumn* born = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("born")));
+    fx.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.Window()));
+    auto trigger = [&](TcxGridColumn* column, const QString& text) {
+        const auto popup = menu->HeaderMenu(view, column);
+        for (QAction* action : popup->actions())
+            if (action->text() == text) {
+                action->trigger();
+                return true;
+            }
+        return false;
+    };
+    QVERIFY(trigger(name, QStringLiteral("群組方塊")));
+    TcxGridGroupByBox* box = view->GridSite()->GroupByBox();
+    QTRY_VERIFY(box->isVisible());
+
+    // As a drag ends over the target: it enters, then drops.
+    auto drop = [&](QWidget* target, TcxGridColumn* column, bool fromBox, QPoint at) {
+        std::unique_ptr<QMimeData> mime(NewColumnMimeData(*column, fromBox));
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    QVERIFY(drop(box, name, false, QPoint(5, 5)));
+    QTRY_COMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({name}));
+    QVERIFY(view->GridSite()->Table()->isColumnHidden(name->Index()));
+    QCOMPARE(view->DataController().Groups().Count(), 3);
+    // Dropped left of the first: grouped by born first, then name.
+    QVERIFY(drop(box, born, false, QPoint(1, 5)));
+    QTRY_COMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({born, name}));
+    QCOMPARE(box->Items().size(), size_t(2));
+    // From the box onto the headers: no longer grouped by born.
+    QVERIFY(drop(view->GridSite()->Table()->horizontalHeader()->viewport(), born, true, QPoint(10, 5)));
+    QTRY_COMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({name}));
+    QVERIFY(!view->GridSite()->Table()->isColumnHidden(born->Index()));
+    // A header dropped on the headers is no ungrouping.
+    QVERIFY(!drop(view->GridSite()->Table()->horizontalHeader()->viewport(), name, false, QPoint(10, 5)));
+    // The menu: group by born after name, then clear.
+    QVERIFY(trigger(born, QStringLiteral("依此欄群組")));
+    QCOMPARE(view->GroupingColumns(), QList<TcxGridColumn*>({name, born}));
+    QVERIFY(trigger(view->Columns(0), QStringLiteral("清除群組")));
+    QVERIFY(view->GroupingColumns().isEmpty());
+    QVERIFY(!view->DataController().Grouped());
+    QCOMPARE(view->GridSite()->Table()->model()->rowCount(), 12);
+}
+
+// Printed, every group is expanded: each group line once, before its rows
+// and after the rows of the group before; every row once; the grouped
+// column's values only in the group lines.
+void TstLayOutGrid::printGrouped()
+{
+    TGridFixture fx(150);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("note")))->SetVisible(false);
+    view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("name")))->SetGroupIndex(0);
+    const QString path = fx.Path(QStringLiteral("grouped.pdf"));
+    view->NewReportLink(*view->NewPrintAction(9, {}))->PrintToPdf(path);
+    const QString all = ReadPdf(path).PageTexts.join(u'\n');
+    const struct
+    {
+        QString Line;
+        int Remainder; // ids with this remainder by 3 are in the group
+    } groups[] = {{QStringLiteral("name: 林志豪 (50 筆)"), 2},
+                  {QStringLiteral("name: 王小明 (50 筆)"), 0},
+                  {QStringLiteral("name: 陳美玲 (50 筆)"), 1}};
+    qsizetype before = -1;
+    for (const auto& group : groups) {
+        QCOMPARE(all.count(group.Line), 1);
+        const qsizetype at = all.indexOf(group.Line);
+        QVERIFY2(at > before, qPrintable(group.Line));
+        for (int i = 1; i <= 150; ++i) {
+            if (i % 3 != group.Remainder)
+                continue;
+            QCOMPARE(all.count(TGridFixture::Code(i)), 1);
+            QVERIFY2(all.indexOf(TGridFixture::Code(i)) > at, qPrintable(TGridFixture::Code(i)));
+            before = std::max(before, all.indexOf(TGridFixture::Code(i)));
+        }
+    }
+    QCOMPARE(all.count(u"王小明"), 1);
+}
+
+void TstLayOutGrid::newItemRow_data()
+{
+    QTest::addColumn<QString>("typed"); // into the code cell; empty: nothing typed
+    QTest::addColumn<bool>("escape");   // Escape instead of leaving the row
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("typed, then another row") << "Z9999" << false << false;
+    QTest::newRow("typed, then Escape") << "Z9999" << true << false;
+    QTest::newRow("nothing typed, then another row") << "" << false << false;
+    QTest::newRow("typed in a grouped view") << "Z9999" << false << true;
+}
+
+// The new-item row on top: a click starts a record there (Append), typing
+// fills it, leaving the row posts it and the grid shows it among its rows;
+// Escape, or leaving without typing, adds nothing. Neither the printout nor
+// the workbook has the row.
+void TstLayOutGrid::newItemRow()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, escape);
+    QFETCH(bool, grouped);
+    TGridFixture fx(8);
+    TevRecordGridInsert* view = fx.Grid()->NewRecordInsert(&fx.Source());
+    QVERIFY(view->OptionsView.NewItemRow);
+    TcxGridColumn* code = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
+    if (grouped)
+        view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("name")))->SetGroupIndex(0);
+    fx.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.Window()));
+    TcxGridTable* table = view->GridSite()->Table();
+    const QAbstractItemModel* model = table->model();
+    const int lines = model->rowCount();
+    QVERIFY(view->DataController().Line(0).NewItem);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(model->index(0, code->Index())).center());
+    QVERIFY(view->NewItemOpen());
+    QCOMPARE(fx.DataSet().State(), dsInsert);
+    QCOMPARE(fx.DataSet().RecordCount(), 9);
+    QCOMPARE(view->DataController().RowCount(), 8); // the new record shows in its row, not among the rows
+    QCOMPARE(model->rowCount(), lines);
+    if (!typed.isEmpty()) {
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Tab); // commits the cell, stays in the row
+        QCOMPARE(model->index(0, code->Index()).data().toString(), typed);
+        QVERIFY(view->NewItemOpen());
+    }
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()); editor && table->isAncestorOf(editor))
+        QTest::keyClick(editor, Qt::Key_Escape); // closes the cell's editor only
+    QVERIFY(view->NewItemOpen());
+    if (escape) {
+        QTest::keyClick(table, Qt::Key_Escape);
+    } else {
+        const int other = grouped ? 1 : 2; // a group row, or a row
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(model->index(other, code->Index() == 0 ? 1 : 0)).center());
+    }
+    QVERIFY(!view->NewItemOpen());
+    QCOMPARE(fx.DataSet().State(), dsBrowse);
+    const bool added = !typed.isEmpty() && !escape;
+    QCOMPARE(fx.DataSet().RecordCount(), added ? 9 : 8);
+    QCOMPARE(view->DataController().RowCount(), added ? 9 : 8);
+    QStringList codes;
+    for (int row = 0; row < view->DataController().RowCount(); ++row)
+        codes << view->DataController().DisplayText(row, code);
+    QCOMPARE(codes.contains(typed), added);
+    if (grouped) {
+        view->DataController().FullExpand();
+        QVERIFY(model->index(0, 0).data().toString().isEmpty() && view->DataController().Line(0).NewItem);
+    }
+    // The screen shows it; the workbook has the header and the records only.
+    bool shown = false;
+    for (int line = 0; line < model->rowCount(); ++line)
+        shown = shown || (view->DataController().Line(line).Row >= 0 &&
+                          model->index(line, code->Index()).data().toString() == typed);
+    QCOMPARE(shown, added);
+    const QString path = ExportGridToExcel(fx.Path(QStringLiteral("new.xls")), fx.Grid(), true, true, false);
+    const QJsonObject dump = ReadXlrd(path);
+    QCOMPARE(dump.value(u"sheets").toArray().at(0).toObject().value(u"rows").toInt(),
+             1 + view->DataController().RowCount() + view->DataController().Groups().Count());
 }
 
 QTEST_MAIN(TstLayOutGrid)

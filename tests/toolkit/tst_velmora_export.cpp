@@ -86,6 +86,7 @@ private slots:
     void pivotFiguresMatchSql_data();
     void pivotFiguresMatchSql();
     void treeXlsShowsEveryNodeOnce();
+    void groupedGridFollowsSql();
     void failures_data();
     void failures();
 
@@ -392,6 +393,71 @@ void TestVelmoraExport::treeXlsShowsEveryNodeOnce()
     }
 }
 
+// --group unit,kind: in the workbook (both readers) and the printout, a
+// group line before the rows of each group, in GROUP BY / ORDER BY order
+// with GROUP BY's counts, and every row once.
+void TestVelmoraExport::groupedGridFollowsSql()
+{
+    QStringList lines, printed; // rows by id in the workbook, by code in the printout
+    QHash<QString, int> counts;
+    for (const QString& keys : {QStringLiteral("unit"), QStringLiteral("unit, kind")}) {
+        QSqlQuery query = Query(QStringLiteral("SELECT %1, COUNT(*) FROM gear GROUP BY %1").arg(keys));
+        const int levels = keys.count(u',') + 1;
+        while (query.next())
+            counts.insert(levels == 1 ? query.value(0).toString()
+                                      : query.value(0).toString() + u'|' + query.value(1).toString(),
+                          query.value(levels).toInt());
+    }
+    QSqlQuery rows = Query(QStringLiteral("SELECT unit, kind, id, code FROM gear ORDER BY unit, kind, id"));
+    QString unit, kind;
+    while (rows.next()) {
+        const QString u = rows.value(0).toString(), k = rows.value(1).toString();
+        if (u != unit || k != kind) {
+            if (u != unit) {
+                const QString line = QStringLiteral("unit: %1 (%2 筆)").arg(u).arg(counts.value(u));
+                lines << line;
+                printed << line;
+            }
+            const QString line = QStringLiteral("kind: %1 (%2 筆)").arg(k).arg(counts.value(u + u'|' + k));
+            lines << line;
+            printed << line;
+            unit = u;
+            kind = k;
+        }
+        lines << rows.value(2).toString();
+        printed << rows.value(3).toString();
+    }
+    QCOMPARE(lines.size(), GearRows + 3 + 12);
+
+    const QString sql = QStringLiteral("SELECT id, code, unit, kind, qty FROM gear ORDER BY id");
+    const QString xls = Path(QStringLiteral("grouped.xls")), pdf = Path(QStringLiteral("grouped.pdf"));
+    for (const QStringList& output : {QStringList{"--xls", xls}, QStringList{"--pdf", pdf}}) {
+        const TRun run = Run(QStringList{"--db", Db(), "--sql", sql, "--group", "unit,kind"} + output);
+        QVERIFY2(run.ExitCode == 0 && run.Err.isEmpty(), qPrintable(run.Err));
+    }
+    for (const QJsonObject& dump : {ReadXlrd(xls), ReadFreexl(xls)}) {
+        const TCells cells = Cells(dump);
+        QCOMPARE(Text(cells, 0, 2), QStringLiteral("unit")); // grouped columns stay in the sheet
+        QStringList found;
+        for (int r = 1; r < RowCount(dump); ++r)
+            found << Text(cells, r, 0);
+        QCOMPARE(found, lines);
+    }
+    QString all;
+    for (int page = 1; page <= PdfPageCount(pdf); ++page)
+        all += PdfText(pdf, page);
+    qsizetype at = 0;
+    for (const QString& item : printed) {
+        const qsizetype next = all.indexOf(item, at);
+        QVERIFY2(next >= at, qPrintable(QStringLiteral("%1 missing or out of order").arg(item)));
+        at = next + item.size();
+    }
+    for (int id = 1; id <= GearRows; ++id)
+        QVERIFY2(all.count(Code(id)) == 1, qPrintable(Code(id)));
+    for (const QString& name : Units)
+        QCOMPARE(all.count(QStringLiteral("unit: %1 (").arg(name)), 1);
+}
+
 void TestVelmoraExport::failures_data()
 {
     QTest::addColumn<QStringList>("arguments"); // {DB}, {OUT}, {DIR} stand for the files
@@ -432,8 +498,21 @@ void TestVelmoraExport::failures_data()
                                  << "give one of --xls OUT and --pdf OUT";
     QTest::newRow("bad paper") << QStringList{"--db", "{DB}", "--sql", rows, "--pdf", "{DIR}/x.pdf", "--paper", "A4"}
                                << "--paper: \"A4\" is not a paper code";
-    QTest::newRow("unknown option") << QStringList{"--db", "{DB}", "--sql", rows, "--xls", "{OUT}", "--group", "unit"}
-                                    << "Unknown option 'group'";
+    QTest::newRow("unknown option") << QStringList{"--db", "{DB}", "--sql", rows, "--xls", "{OUT}", "--sort", "unit"}
+                                    << "Unknown option 'sort'";
+    QTest::newRow("unknown group field")
+        << QStringList{"--db", "{DB}", "--sql", rows, "--xls", "{OUT}", "--group", "unit,cost"}
+        << "--group: the query's result has no column \"cost\" (it has unit, kind, qty)";
+    QTest::newRow("empty group field") << QStringList{"--db",  "{DB}",  "--sql",   rows,
+                                                      "--xls", "{OUT}", "--group", "unit,"}
+                                       << "--group: \"unit,\" names an empty field";
+    QTest::newRow("group field twice") << QStringList{"--db",  "{DB}",  "--sql",   rows,
+                                                      "--xls", "{OUT}", "--group", "unit,kind,unit"}
+                                       << "--group: a field named twice";
+    QTest::newRow("group with pivot") << QStringList{"--db",         "{DB}",    "--sql",   rows,
+                                                     "--xls",        "{OUT}",   "--pivot", "rows=unit",
+                                                     "data=qty:sum", "--group", "kind"}
+                                      << "--group: only the grid groups rows";
     QTest::newRow("stray argument") << QStringList{"--db", "{DB}", "--sql", rows, "--xls", "{OUT}", "rows=unit"}
                                     << "unexpected argument \"rows=unit\"";
 }

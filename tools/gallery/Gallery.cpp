@@ -172,7 +172,8 @@ QList<TGalleryPage> GalleryPages()
             {QStringLiteral("choices"), Choices},
             {QStringLiteral("structure"), Structure},
             GalleryDataPage(),
-            GalleryGridPage()};
+            GalleryGridPage(),
+            GalleryGroupedGridPage()};
 }
 
 std::unique_ptr<QWidget> MakeGalleryWindow(const TGalleryPage& page)

@@ -26,6 +26,7 @@ QList<TGalleryPage> GalleryViewPages();
 TGalleryPage GalleryDataPage();
 // The grid views on the same database.
 TGalleryPage GalleryGridPage();
+TGalleryPage GalleryGroupedGridPage();
 
 // The demo database: a temporary SQLite file of a station's people and
 // units, made once, on first use, under this connection name.

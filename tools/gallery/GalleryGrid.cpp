@@ -1,6 +1,8 @@
 // The gallery's grid views on the demo database: an edit view with the print
 // and save buttons, a record view with the notes as preview lines and
-// footers, and a multi-selection view with two rows picked.
+// footers, and a multi-selection view with two rows picked; on a page of its
+// own, an insert view grouped by unit and rank with its group-by box and
+// new-item row.
 
 #include "platform/data/SqlDataSet.h"
 #include "toolkit/uLayOut.h"
@@ -70,9 +72,39 @@ void Grids(TevLayOutControl* lc)
     TcxGridRecord(multiView, 3).SetSelected(true);
 }
 
+void GroupedGrid(TevLayOutControl* lc)
+{
+    if (!MakeDemoDatabase()) {
+        lc->Group()->NewLabelRed(avTop, ahLeft, U(u"無法建立示範資料庫"), 0, 0);
+        return;
+    }
+    TevLayoutGroup* group = lc->Group()->NewSubGroup(avTop, ahClient, U(u"依分隊、職稱群組；第一列新增資料"), false);
+    TDataSource* source = Roll(lc, QStringLiteral("code, name, rank, salary, born, unit"));
+    TDataSet* roll = source->DataSet();
+    TevGrid* grid = group->NewGrid(avTop, ahClient, 0, 0);
+    grid->setMinimumHeight(560);
+    grid->NewPopupMenu();
+    TevRecordGridInsert* view = grid->NewRecordInsert(source);
+    view->OptionsView.GroupByBox = true;
+    view->GetColumn(roll->FieldByName("unit"))->SetGroupIndex(0);
+    view->GetColumn(roll->FieldByName("rank"))->SetGroupIndex(1);
+    view->SetFirstColumnCount();
+    view->SetColumnFooter(roll->FieldByName("salary"), skSum, QStringLiteral("#,##0.00"));
+    // The first unit open down to its rows, the others closed.
+    TcxGridDataController& data = view->DataController();
+    for (int g = 0; g < data.Groups().Count() && data.Groups()[g].FirstRow == 0; ++g)
+        data.SetGroupExpanded(g, true);
+    view->AddGridButtons(lc->ButtonGroup());
+}
+
 } // namespace
 
 TGalleryPage GalleryGridPage()
 {
     return {QStringLiteral("grid"), Grids, QSize(1100, 860)};
+}
+
+TGalleryPage GalleryGroupedGridPage()
+{
+    return {QStringLiteral("grid-groups"), GroupedGrid, QSize(1000, 760)};
 }

@@ -89,7 +89,8 @@ int RunExportCommand(const QStringList& arguments)
                        "and saves it as an Excel 97-2003 workbook or prints it to a PDF file, as the view's own\n"
                        "save and print buttons do. The output appears only when complete.\n"
                        "  --pivot rows=F[,F] cols=F[,F] data=F:sum|count|min|max|avg   every group expanded\n"
-                       "  --tree key=F parent=F                                        every node expanded"));
+                       "  --tree key=F parent=F                                        every node expanded\n"
+                       "  --group F[,F]   the grid grouped by these columns, in order; every group expanded"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("The SQLite file, opened read-only."),
@@ -109,7 +110,10 @@ int RunExportCommand(const QStringList& arguments)
                                    QStringLiteral("A pivot grid of the rows, laid out by the settings that follow."));
     const QCommandLineOption tree(QStringLiteral("tree"),
                                   QStringLiteral("A tree list of the rows, by the settings that follow."));
-    parser.addOptions({help, db, sql, xls, pdf, paper, landscape, fit, pivot, tree});
+    const QCommandLineOption group(
+        QStringLiteral("group"), QStringLiteral("Group the grid's rows by these columns (comma-separated, in order)."),
+        QStringLiteral("fields"));
+    parser.addOptions({help, db, sql, xls, pdf, paper, landscape, fit, pivot, tree, group});
     if (!parser.parse(arguments))
         return Fail(parser.errorText());
     if (parser.isSet(help)) {
@@ -141,6 +145,15 @@ int RunExportCommand(const QStringList& arguments)
         const QStringList words = parser.positionalArguments();
         if (parser.isSet(pivot) && parser.isSet(tree))
             throw Exception(QStringLiteral("give --pivot or --tree, not both"));
+        if (parser.isSet(group)) {
+            if (parser.isSet(pivot) || parser.isSet(tree))
+                throw Exception(QStringLiteral("--group: only the grid groups rows (not with --pivot or --tree)"));
+            options.Group = parser.value(group).split(u',');
+            if (options.Group.contains(QString()))
+                throw Exception(QStringLiteral("--group: \"%1\" names an empty field").arg(parser.value(group)));
+            if (options.Group.removeDuplicates() > 0)
+                throw Exception(QStringLiteral("--group: a field named twice in \"%1\"").arg(parser.value(group)));
+        }
         if (parser.isSet(pivot))
             options.Pivot = PivotLayout(words);
         else if (parser.isSet(tree))

@@ -37,10 +37,18 @@ TevPrintStyles PrintStylesOf(const TQueryExportOptions& options)
     return {psBestFit};
 }
 
-void ExportGrid(TevLayoutGroup& group, TDataSource& source, const TQueryExportOptions& options)
+void ExportGrid(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows, const TQueryExportOptions& options)
 {
     TevGrid* grid = group.NewGrid(avClient, ahClient, 0, 0);
     TevRecordGridView* view = grid->NewRecordView(&source, true);
+    view->BeginUpdate();
+    for (int i = 0; i < options.Group.size(); ++i) {
+        TcxGridColumn* column = view->GetColumn(NamedField(rows, QStringLiteral("--group"), options.Group[i]));
+        if (!column)
+            throw Exception(QStringLiteral("--group: the column \"%1\" is not shown").arg(options.Group[i]));
+        column->SetGroupIndex(i);
+    }
+    view->EndUpdate();
     if (!options.XlsFile.isEmpty()) {
         ExportGridToExcel(options.XlsFile, grid, true, true, evXlsNativeFormat, QStringLiteral("xls"));
         return;
@@ -121,6 +129,6 @@ void WriteQueryExport(const TQueryExportOptions& options)
         else if (options.Tree)
             ExportTree(*layout->Group(), source, rows, *options.Tree, options);
         else
-            ExportGrid(*layout->Group(), source, options);
+            ExportGrid(*layout->Group(), source, rows, options);
     }
 }

@@ -39,6 +39,7 @@ struct TQueryExportOptions
     int Paper = 9; // a Windows paper code
     bool Landscape = false;
     bool Fit = false;
+    QStringList Group; // the grid's grouping columns, in order
     std::optional<TPivotExportLayout> Pivot;
     std::optional<TTreeExportLayout> Tree;
 };
