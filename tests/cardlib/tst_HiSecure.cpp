@@ -1,12 +1,14 @@
 // The card library's certificate readers on certificates made by openssl at
-// build time, and what it does without a card. Runs on every system: the
-// same answers from the OpenSSL build and from the Windows build.
+// build time, and its card calls on a scripted PKCS#11 module. Runs on every
+// system: the same answers from the OpenSSL build and from the Windows build.
 
 #include "platform/os/FileVersionInfo.h"
 #include "tests/cardlib/CardLibrary.h"
 #include "tests/testsupport/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <array>
 
@@ -41,6 +43,41 @@ QByteArray Answer(decltype(&::GetSubjectTypeOID) reader, void* cert)
     }
 }
 
+// A card of the scripted module (tests/cardlib/ScriptedModule.cpp): its script
+// lines, "%certs%" standing for the folder of the certificates above. The
+// environment names the script while the object lives.
+class TScriptedCard
+{
+public:
+    explicit TScriptedCard(const QStringList& lines)
+    {
+        QFile script(FDir.filePath(QStringLiteral("card.txt")));
+        if (script.open(QIODevice::WriteOnly))
+            script.write(lines.join(u'\n').replace(u"%certs%"_qs, QStringLiteral(VELMORA_TEST_CERT_DIR)).toUtf8());
+        qputenv("VELMORA_SCRIPTED_CARD", QFile::encodeName(script.fileName()));
+    }
+    ~TScriptedCard() { qunsetenv("VELMORA_SCRIPTED_CARD"); }
+    TScriptedCard(const TScriptedCard&) = delete;
+    TScriptedCard& operator=(const TScriptedCard&) = delete;
+
+    static constexpr uint32_t Slot = 7;
+
+private:
+    QTemporaryDir FDir;
+};
+
+// A context on the scripted module, closed when it ends.
+struct TScriptedContext
+{
+    PKCS11 p11{};
+    int32_t Init()
+    {
+        const QByteArray module = QFile::encodeName(QDir::toNativeSeparators(QStringLiteral(VELMORA_SCRIPTED_MODULE)));
+        return Lib.InitLibrary(module.constData(), &p11);
+    }
+    ~TScriptedContext() { Lib.CloseLibrary(&p11); }
+};
+
 } // namespace
 
 class TstHiSecure : public QObject
@@ -61,6 +98,10 @@ private slots:
     void derCopy();
     void buffersNeverOverrun_data();
     void buffersNeverOverrun();
+    void scriptedLogin_data();
+    void scriptedLogin();
+    void scriptedSignatureCert_data();
+    void scriptedSignatureCert();
 };
 
 void TstHiSecure::initTestCase()
@@ -283,6 +324,97 @@ void TstHiSecure::buffersNeverOverrun()
         QCOMPARE(length, uint32_t(subject ? room - 1 : room));
     else
         QCOMPARE(buffer.left(room), QByteArray(room, char(0xAA)));
+}
+
+void TstHiSecure::scriptedLogin_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QByteArray>("pin");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<uint>("statusWord");
+
+    const QString pin = QStringLiteral("pin=246810");
+    QTest::newRow("right PIN") << QStringList{pin} << QByteArray("246810") << HS_OK << HS_SW_OK;
+    QTest::newRow("wrong PIN, no try counter")
+        << QStringList{pin} << QByteArray("135790") << HS_PIN_INCORRECT << HS_SW_PIN_WRONG;
+    QTest::newRow("wrong PIN, count low") << QStringList{pin, QStringLiteral("flags=0x10000")} << QByteArray("135790")
+                                          << HS_PIN_INCORRECT << HS_SW_PIN_TWO_LEFT;
+    QTest::newRow("wrong PIN, final try wins over count low")
+        << QStringList{pin, QStringLiteral("flags=0x30000")} << QByteArray("135790") << HS_PIN_INCORRECT
+        << HS_SW_PIN_ONE_LEFT;
+    QTest::newRow("locked") << QStringList{pin, QStringLiteral("locked=1")} << QByteArray("246810") << HS_PIN_LOCKED
+                            << HS_SW_PIN_BLOCKED;
+    QTest::newRow("shorter than the card takes") << QStringList{pin, QStringLiteral("minPin=7")} << QByteArray("246810")
+                                                 << HS_PIN_LEN_RANGE << HS_SW_WRONG_LENGTH;
+    QTest::newRow("longer than the card takes") << QStringList{pin, QStringLiteral("maxPin=8")}
+                                                << QByteArray("246810246") << HS_PIN_LEN_RANGE << HS_SW_WRONG_LENGTH;
+    // CKR_TOKEN_NOT_PRESENT in the result.
+    QTest::newRow("no card") << QStringList{pin, QStringLiteral("token=0")} << QByteArray("246810") << int(0xDB0000E0)
+                             << HS_SW_UNKNOWN;
+}
+
+void TstHiSecure::scriptedLogin()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QByteArray, pin);
+    QFETCH(int, result);
+    QFETCH(uint, statusWord);
+    TScriptedCard card(script);
+    TScriptedContext context;
+    QCOMPARE(context.Init(), HS_OK);
+    QCOMPARE(Lib.IsTokenPresent(&context.p11, TScriptedCard::Slot), script.contains(u"token=0"_qs) ? 0 : 1);
+    uint32_t status = 0;
+    QCOMPARE(Lib.LoginToken(&context.p11, TScriptedCard::Slot, pin.constData(), &status), result);
+    QCOMPARE(status, statusWord);
+    // A failed login leaves no session behind.
+    TCert cert;
+    QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert.Handle), result == HS_OK ? HS_OK : HS_ERR_NO_SESSION);
+}
+
+void TstHiSecure::scriptedSignatureCert_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("logIn");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("subject");
+
+    const QStringList keyed{u"pin=246810"_qs,  u"cert.1=%certs%/plain.der"_qs,
+                            u"certId.1=0a"_qs, u"cert.2=%certs%/types.der"_qs,
+                            u"certId.2=01"_qs, u"key=01"_qs};
+    const QString types =
+        u"DC=tw, DC=gov, C=TW, ST=臺北市, L=中正區, O=消防署, OU=資訊室, title=技正, 2.5.4.51=七號, \"CN= lead\""_qs;
+    // Private keys are hidden before login: the public half points the way.
+    QTest::newRow("the keyed certificate, logged out") << keyed << false << HS_OK << types;
+    QTest::newRow("the keyed certificate, logged in") << keyed << true << HS_OK << types;
+    QTest::newRow("no key: the first") << QStringList{u"cert.1=%certs%/quoted.der"_qs, u"cert.2=%certs%/citizen.der"_qs}
+                                       << false << HS_OK << u"C=TW, \"O=Fire, Rescue\", \"CN=say \"\"hi\"\"\""_qs;
+    QTest::newRow("no certificate") << QStringList{u"key=01"_qs} << false << HS_OK << QString();
+    // The file is missing: the certificate's value is empty.
+    QTest::newRow("a value that is no certificate")
+        << QStringList{u"cert.1=%certs%/missing.der"_qs} << false << HS_ERR_CERTIFICATE << QString();
+}
+
+void TstHiSecure::scriptedSignatureCert()
+{
+    QFETCH(QStringList, script);
+    QFETCH(bool, logIn);
+    QFETCH(int, result);
+    QFETCH(QString, subject);
+    TScriptedCard card(script);
+    TScriptedContext context;
+    QCOMPARE(context.Init(), HS_OK);
+    uint32_t status = 0;
+    QCOMPARE(Lib.LoginToken(&context.p11, TScriptedCard::Slot, logIn ? "246810" : nullptr, &status), HS_OK);
+    TCert cert;
+    QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert.Handle), result);
+    QCOMPARE(cert.Handle != nullptr, !subject.isEmpty());
+    if (!cert.Handle)
+        return;
+    std::array<char, 256> buffer{};
+    uint32_t length = 256;
+    QCOMPARE(Lib.GetSubjectDN(cert.Handle, HS_DN_UTF8, buffer.data(), &length), HS_OK);
+    QCOMPARE(QString::fromUtf8(buffer.data(), length), subject);
+    QCOMPARE(Lib.LogoutToken(&context.p11), HS_OK);
 }
 
 QTEST_GUILESS_MAIN(TstHiSecure)
