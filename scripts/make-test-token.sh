@@ -17,6 +17,11 @@
 #   --citizen-tail TEXT  tail of the citizen identifier (2.16.886.1.100.2.51)
 #   --org-id TEXT        uniform organisation number    (2.16.886.1.100.2.101)
 #   --entity-oid TEXT    entity identifier              (2.16.886.1.100.2.102)
+#   --attribute-string KIND  ASN.1 string type of the three identifiers above,
+#                        as openssl's generator names it (UTF8String, BMPSTRING,
+#                        VISIBLESTRING...); their text is UTF-8 (default PRINTABLESTRING)
+#   --directory-der HEX  the Subject Directory Attributes extension's value as
+#                        raw DER, well-formed or not (overrides the four above)
 #   --not-before TIME    start of validity, UTC, YYYYMMDDHHMMSSZ (default 20200101000000Z)
 #   --not-after TIME     end of validity, UTC, YYYYMMDDHHMMSSZ   (default 20991231235959Z)
 #   --serial HEX         certificate serial number      (default 0123456789abcdef)
@@ -24,7 +29,7 @@
 #   --decoy-subject DN   also store a second certificate with this subject and
 #                        no key of its own, to show which certificate is chosen
 #   --no-cert            store the key pair only
-#   --cert-only          make DIR/cert.der only, no token
+#   --cert-only          make DIR/cert.der only, no token (SoftHSM2 not needed)
 #
 # The PINs are only ever passed to the tools that set them; nothing is printed.
 # softhsm2-util reads from /dev/null so that it never stops for a prompt.
@@ -33,6 +38,7 @@ set -euo pipefail
 dir="" label="Velmora Test" pin="123456" so_pin="12345678"
 subject="/C=TW/CN=測試人員/serialNumber=0000000011"
 subject_type="2.16.886.1.100.3.1.1" citizen_tail="" org_id="" entity_oid=""
+attribute_string="PRINTABLESTRING" directory_der=""
 not_before="20200101000000Z" not_after="20991231235959Z"
 serial="0123456789abcdef" key_id="01" decoy_subject="" with_cert=1 with_token=1
 
@@ -49,6 +55,8 @@ while [ $# -gt 0 ]; do
     --citizen-tail) citizen_tail="$2" ;;
     --org-id) org_id="$2" ;;
     --entity-oid) entity_oid="$2" ;;
+    --attribute-string) attribute_string="$2" ;;
+    --directory-der) directory_der="$2" ;;
     --not-before) not_before="$2" ;;
     --not-after) not_after="$2" ;;
     --serial) serial="$2" ;;
@@ -60,24 +68,10 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$dir" ] || { echo "make-test-token.sh: --dir is required" >&2; exit 2; }
 
-module=""
-for candidate in /usr/lib/softhsm/libsofthsm2.so /usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so; do
-    [ -f "$candidate" ] && module="$candidate" && break
-done
-[ -n "$module" ] || { echo "make-test-token.sh: SoftHSM2 is not installed" >&2; exit 1; }
-
-mkdir -p "$dir/tokens"
+mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-
-cat >"$dir/softhsm2.conf" <<EOF
-directories.tokendir = $dir/tokens
-objectstore.backend = file
-log.level = ERROR
-slots.removable = false
-EOF
-export SOFTHSM2_CONF="$dir/softhsm2.conf"
 
 # One attribute of the Subject Directory Attributes extension per value given.
 attribute_sections() {
@@ -86,7 +80,8 @@ attribute_sections() {
         oid="${entry%%=*}" value="${entry#*=}"
         [ -n "$value" ] || continue
         n=$((n + 1))
-        kind="PRINTABLESTRING"
+        kind="$attribute_string"
+        [ "$kind" = "PRINTABLESTRING" ] || kind="FORMAT:UTF8,$kind"
         [ "$oid" = "2.16.886.1.100.2.1" ] && kind="OID"
         printf 'attr%d = SEQUENCE:attr%d\n' "$n" "$n" >>"$work/sda"
         printf '[attr%d]\ntype = OID:%s\nvalues = SET:attr%d_values\n[attr%d_values]\nvalue = %s:%s\n' \
@@ -105,7 +100,9 @@ fi
     echo "[ext]"
     echo "basicConstraints = critical,CA:FALSE"
     echo "keyUsage = critical,digitalSignature,nonRepudiation"
-    if [ -s "$work/sda" ]; then
+    if [ -n "$directory_der" ]; then
+        echo "2.5.29.9 = DER:$directory_der"
+    elif [ -s "$work/sda" ]; then
         echo "2.5.29.9 = ASN1:SEQUENCE:sda"
         echo "[sda]"
         cat "$work/sda"
@@ -151,6 +148,21 @@ openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/key.p
 make_cert "$work/key.pem" "$subject" "$serial" "$work/cert.der"
 cp "$work/cert.der" "$dir/cert.der"
 [ "$with_token" = 1 ] || exit 0
+
+module=""
+for candidate in /usr/lib/softhsm/libsofthsm2.so /usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so; do
+    [ -f "$candidate" ] && module="$candidate" && break
+done
+[ -n "$module" ] || { echo "make-test-token.sh: SoftHSM2 is not installed" >&2; exit 1; }
+
+mkdir -p "$dir/tokens"
+cat >"$dir/softhsm2.conf" <<EOF
+directories.tokendir = $dir/tokens
+objectstore.backend = file
+log.level = ERROR
+slots.removable = false
+EOF
+export SOFTHSM2_CONF="$dir/softhsm2.conf"
 
 softhsm2-util --init-token --free --label "$label" --pin "$pin" --so-pin "$so_pin" </dev/null >/dev/null
 # The import stores the private key and its public half under the same CKA_ID.

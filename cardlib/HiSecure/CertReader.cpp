@@ -1,36 +1,44 @@
 #include "cardlib/HiSecure/CertReader.h"
 
 #include <algorithm>
-#include <ctime>
-#include <iconv.h>
-#include <memory>
-#include <openssl/asn1.h>
-#include <openssl/objects.h>
-#include <type_traits>
+#include <iterator>
+#include <utility>
 
 namespace {
 
-struct TOpenSslFree
-{
-    void operator()(unsigned char* p) const { OPENSSL_free(p); }
-    void operator()(X509_ATTRIBUTE* p) const { X509_ATTRIBUTE_free(p); }
-    void operator()(ASN1_OBJECT* p) const { ASN1_OBJECT_free(p); }
+// The attribute types subjects use, by the short names certificate tools print.
+constexpr std::pair<const char*, const char*> SubjectTypes[] = {
+    {"2.5.4.3", "CN"},
+    {"2.5.4.4", "SN"},
+    {"2.5.4.5", "serialNumber"},
+    {"2.5.4.6", "C"},
+    {"2.5.4.7", "L"},
+    {"2.5.4.8", "ST"},
+    {"2.5.4.9", "street"},
+    {"2.5.4.10", "O"},
+    {"2.5.4.11", "OU"},
+    {"2.5.4.12", "title"},
+    {"2.5.4.13", "description"},
+    {"2.5.4.15", "businessCategory"},
+    {"2.5.4.17", "postalCode"},
+    {"2.5.4.18", "postOfficeBox"},
+    {"2.5.4.20", "telephoneNumber"},
+    {"2.5.4.41", "name"},
+    {"2.5.4.42", "GN"},
+    {"2.5.4.43", "initials"},
+    {"2.5.4.44", "generationQualifier"},
+    {"2.5.4.46", "dnQualifier"},
+    {"2.5.4.65", "pseudonym"},
+    {"2.5.4.72", "role"},
+    {"2.5.4.97", "organizationIdentifier"},
+    {"0.9.2342.19200300.100.1.1", "UID"},
+    {"0.9.2342.19200300.100.1.25", "DC"},
+    {"1.2.840.113549.1.9.1", "emailAddress"},
+    {"1.2.840.113549.1.9.2", "unstructuredName"},
+    {"1.3.6.1.4.1.311.60.2.1.1", "jurisdictionL"},
+    {"1.3.6.1.4.1.311.60.2.1.2", "jurisdictionST"},
+    {"1.3.6.1.4.1.311.60.2.1.3", "jurisdictionC"},
 };
-
-std::string Utf8Of(const ASN1_STRING* value)
-{
-    unsigned char* out = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&out, value);
-    std::unique_ptr<unsigned char, TOpenSslFree> owner(out);
-    return length < 0 ? std::string() : std::string(reinterpret_cast<const char*>(out), size_t(length));
-}
-
-std::string DottedText(const ASN1_OBJECT* object)
-{
-    char text[128];
-    const int length = OBJ_obj2txt(text, sizeof text, object, 1);
-    return length < 0 || length >= int(sizeof text) ? std::string() : std::string(text, size_t(length));
-}
 
 bool NeedsQuotes(const std::string& value)
 {
@@ -38,120 +46,25 @@ bool NeedsQuotes(const std::string& value)
            (!value.empty() && (value.front() == ' ' || value.back() == ' '));
 }
 
-struct TIconvClose
-{
-    void operator()(iconv_t converter) const { iconv_close(converter); }
-};
-using TConverter = std::unique_ptr<std::remove_pointer_t<iconv_t>, TIconvClose>;
-
-// Length in bytes of the UTF-8 character that starts with this byte (1 for a
-// stray byte, which the converter then refuses).
-size_t Utf8Length(unsigned char lead)
-{
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// UTF-8 text in the program's ANSI code page; a character the code page
-// cannot hold becomes "?".
-std::string AnsiOf(const std::string& utf8)
-{
-    const std::string codePage = "CP" + std::to_string(VELMORA_ANSI_CODEPAGE);
-    const iconv_t opened = iconv_open(codePage.c_str(), "UTF-8");
-    if (opened == reinterpret_cast<iconv_t>(-1))
-        return std::string(utf8.size(), '?');
-    const TConverter converter(opened);
-    std::string out;
-    size_t at = 0;
-    while (at < utf8.size()) {
-        const size_t step = std::min(Utf8Length(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
-        char in[4];
-        utf8.copy(in, step, at);
-        char bytes[8];
-        char* inPtr = in;
-        char* outPtr = bytes;
-        size_t inLeft = step;
-        size_t outLeft = sizeof bytes;
-        if (iconv(converter.get(), &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0) {
-            iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
-            out += '?';
-        } else {
-            out.append(bytes, size_t(outPtr - bytes));
-        }
-        at += step;
-    }
-    return out;
-}
-
 } // namespace
 
-std::string SubjectText(const X509* cert)
+std::string SubjectTypeName(const std::string& dottedOid)
 {
-    const X509_NAME* name = X509_get_subject_name(cert);
-    std::string text;
-    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
-        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
-        const ASN1_OBJECT* object = X509_NAME_ENTRY_get_object(entry);
-        const int nid = OBJ_obj2nid(object);
-        std::string item = nid != NID_undef ? std::string(OBJ_nid2sn(nid)) : DottedText(object);
-        const std::string value = Utf8Of(X509_NAME_ENTRY_get_data(entry));
-        item += '=' + value;
-        if (NeedsQuotes(value)) {
-            std::string quoted = "\"";
-            for (const char c : item)
-                quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-            item = quoted + '"';
-        }
-        if (!text.empty())
-            text += ", ";
-        text += item;
-    }
-    return text;
+    const auto it = std::find_if(std::begin(SubjectTypes), std::end(SubjectTypes),
+                                 [&](const auto& type) { return dottedOid == type.first; });
+    return it != std::end(SubjectTypes) ? std::string(it->second) : dottedOid;
 }
 
-int32_t DirectoryAttribute(const X509* cert, const char* attributeOid, std::string& value)
+void AppendSubjectItem(std::string& text, const std::string& dottedOid, const std::string& utf8Value)
 {
-    value.clear();
-    const int index = X509_get_ext_by_NID(cert, NID_subject_directory_attributes, -1);
-    if (index < 0)
-        return HS_ERR_NOT_FOUND;
-    const ASN1_OCTET_STRING* data = X509_EXTENSION_get_data(X509_get_ext(cert, index));
-    const unsigned char* p = ASN1_STRING_get0_data(data);
-    long length = 0;
-    int tag = 0, xclass = 0;
-    const int header = ASN1_get_object(&p, &length, &tag, &xclass, ASN1_STRING_length(data));
-    if ((header & 0x80) || tag != V_ASN1_SEQUENCE || xclass != V_ASN1_UNIVERSAL)
-        return HS_ERR_CERTIFICATE;
-    std::unique_ptr<ASN1_OBJECT, TOpenSslFree> wanted(OBJ_txt2obj(attributeOid, 1));
-    if (!wanted)
-        return HS_ERR_ARGUMENTS;
-    // SEQUENCE OF Attribute { type, SET OF value }; the first value counts.
-    const unsigned char* end = p + length;
-    while (p < end) {
-        std::unique_ptr<X509_ATTRIBUTE, TOpenSslFree> attribute(d2i_X509_ATTRIBUTE(nullptr, &p, end - p));
-        if (!attribute)
-            return HS_ERR_CERTIFICATE;
-        if (OBJ_cmp(X509_ATTRIBUTE_get0_object(attribute.get()), wanted.get()) != 0)
-            continue;
-        const ASN1_TYPE* first = X509_ATTRIBUTE_get0_type(attribute.get(), 0);
-        if (!first)
-            return HS_ERR_CERTIFICATE;
-        if (first->type == V_ASN1_OBJECT)
-            value = DottedText(first->value.object);
-        else if (ASN1_tag2bit(first->type) & (B_ASN1_DIRECTORYSTRING | B_ASN1_IA5STRING | B_ASN1_NUMERICSTRING))
-            value = AnsiOf(Utf8Of(first->value.asn1_string));
-        else
-            return HS_ERR_CERTIFICATE;
-        return HS_OK;
+    std::string item = SubjectTypeName(dottedOid) + '=' + utf8Value;
+    if (NeedsQuotes(utf8Value)) {
+        std::string quoted = "\"";
+        for (const char c : item)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        item = quoted + '"';
     }
-    return HS_ERR_NOT_FOUND;
-}
-
-int32_t BrokenDownTime(const ASN1_TIME* time, HiSecureTime& result)
-{
-    std::tm tm{};
-    if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
-        return HS_ERR_CERTIFICATE;
-    result =
-        HiSecureTime{tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon, tm.tm_year, tm.tm_wday, tm.tm_yday, 0};
-    return HS_OK;
+    if (!text.empty())
+        text += ", ";
+    text += item;
 }

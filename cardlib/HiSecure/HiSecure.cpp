@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <openssl/x509.h>
 #include <string>
 
 namespace {
@@ -44,9 +43,15 @@ CK_RV CloseSession(PKCS11* context)
     return logout == CKR_OK || logout == CKR_USER_NOT_LOGGED_IN ? close : logout;
 }
 
-X509* CertOf(void* cert)
+const TCertificate* CertOf(void* cert)
 {
-    return static_cast<X509*>(cert);
+    return static_cast<const TCertificate*>(cert);
+}
+
+// Certificates leave the library as bare handles, freed by FreeCert.
+void* HandleOf(std::unique_ptr<TCertificate> cert)
+{
+    return cert.release();
 }
 
 int32_t WriteBytes(const std::string& value, uint8_t* buffer, uint32_t* length)
@@ -100,7 +105,7 @@ int32_t ReadAttribute(void* cert, const char* oid, char* buffer, uint32_t* lengt
     if (!cert)
         return HS_ERR_ARGUMENTS;
     std::string value;
-    int32_t result = DirectoryAttribute(CertOf(cert), oid, value);
+    int32_t result = CertOf(cert)->DirectoryAttribute(oid, value);
     if (result == HS_ERR_NOT_FOUND && absentIsEmpty)
         result = HS_OK;
     return result == HS_OK ? WriteText(value, buffer, length) : result;
@@ -177,7 +182,7 @@ int32_t Login(PKCS11* context, CK_SLOT_ID slot, const char* pin, uint32_t& statu
 // The certificate paired with a signing key (a private key that signs or,
 // while logged out, when private keys are hidden, a public key that
 // verifies), else the first certificate.
-int32_t FindSignatureCert(const PKCS11* context, X509*& cert)
+int32_t FindSignatureCert(const PKCS11* context, std::unique_ptr<TCertificate>& cert)
 {
     const TPkcs11Module& module = *ModuleOf(context);
     const CK_SESSION_HANDLE session = SessionOf(context);
@@ -203,7 +208,7 @@ int32_t FindSignatureCert(const PKCS11* context, X509*& cert)
         session, {{CKA_CLASS, &certClass, sizeof certClass}, {CKA_CERTIFICATE_TYPE, &certType, sizeof certType}}, rv);
     if (rv != CKR_OK)
         return ResultOf(rv);
-    cert = nullptr;
+    cert.reset();
     if (certs.empty())
         return HS_OK;
     CK_OBJECT_HANDLE chosen = certs.front();
@@ -219,8 +224,7 @@ int32_t FindSignatureCert(const PKCS11* context, X509*& cert)
     rv = module.Attribute(session, chosen, CKA_VALUE, der);
     if (rv != CKR_OK)
         return ResultOf(rv);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-    cert = d2i_X509(nullptr, &p, long(der.size()));
+    cert = NewCertificate(reinterpret_cast<const uint8_t*>(der.data()), der.size());
     return cert ? HS_OK : HS_ERR_CERTIFICATE;
 }
 
@@ -327,9 +331,9 @@ int32_t GetSignatureCert(PKCS11* context, void** cert)
         return context ? HS_ERR_NOT_INITIALIZED : HS_ERR_ARGUMENTS;
     if (SessionOf(context) == CK_INVALID_HANDLE)
         return HS_ERR_NO_SESSION;
-    X509* found = nullptr;
+    std::unique_ptr<TCertificate> found;
     const int32_t result = FindSignatureCert(context, found);
-    *cert = found;
+    *cert = HandleOf(std::move(found));
     return result;
 }
 
@@ -337,18 +341,14 @@ int32_t GetCertSerialNumber(void* cert, uint8_t* buffer, uint32_t* length)
 {
     if (!cert)
         return HS_ERR_ARGUMENTS;
-    const ASN1_INTEGER* serial = X509_get0_serialNumber(CertOf(cert));
-    return WriteBytes(
-        std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(serial)), size_t(ASN1_STRING_length(serial))),
-        buffer, length);
+    return WriteBytes(CertOf(cert)->Serial(), buffer, length);
 }
 
 int32_t DER2Cert(const uint8_t* der, uint32_t derLength, void** cert)
 {
     if (!der || !cert)
         return HS_ERR_ARGUMENTS;
-    const unsigned char* p = der;
-    *cert = d2i_X509(nullptr, &p, long(derLength));
+    *cert = HandleOf(NewCertificate(der, derLength));
     return *cert ? HS_OK : HS_ERR_CERTIFICATE;
 }
 
@@ -356,13 +356,7 @@ int32_t Cert2DER(void* cert, uint8_t* buffer, uint32_t* length)
 {
     if (!cert)
         return HS_ERR_ARGUMENTS;
-    const int size = i2d_X509(CertOf(cert), nullptr);
-    if (size < 0)
-        return HS_ERR_CERTIFICATE;
-    std::string der(size_t(size), '\0');
-    unsigned char* p = reinterpret_cast<unsigned char*>(der.data());
-    i2d_X509(CertOf(cert), &p);
-    return WriteBytes(der, buffer, length);
+    return WriteBytes(CertOf(cert)->Der(), buffer, length);
 }
 
 int32_t GetSubjectDN(void* cert, int32_t format, char* buffer, uint32_t* length)
@@ -370,7 +364,7 @@ int32_t GetSubjectDN(void* cert, int32_t format, char* buffer, uint32_t* length)
     if (!cert || format != HS_DN_UTF8)
         return HS_ERR_ARGUMENTS;
     // Long organisation names can run past the caller's buffer: it gets what fits.
-    return WriteTextCut(SubjectText(CertOf(cert)), buffer, length);
+    return WriteTextCut(CertOf(cert)->SubjectText(), buffer, length);
 }
 
 int32_t GetCert(PKCS11*, uint32_t, void** cert)
@@ -382,7 +376,7 @@ int32_t GetCert(PKCS11*, uint32_t, void** cert)
 
 int32_t FreeCert(void* cert)
 {
-    X509_free(CertOf(cert));
+    delete CertOf(cert);
     return HS_OK;
 }
 
@@ -409,12 +403,12 @@ int32_t GetEntityOID(void* cert, char* buffer, uint32_t* length)
 
 int32_t GetNotBefore(void* cert, HiSecureTime* time)
 {
-    return cert && time ? BrokenDownTime(X509_get0_notBefore(CertOf(cert)), *time) : HS_ERR_ARGUMENTS;
+    return cert && time ? CertOf(cert)->NotBefore(*time) : HS_ERR_ARGUMENTS;
 }
 
 int32_t GetNotAfter(void* cert, HiSecureTime* time)
 {
-    return cert && time ? BrokenDownTime(X509_get0_notAfter(CertOf(cert)), *time) : HS_ERR_ARGUMENTS;
+    return cert && time ? CertOf(cert)->NotAfter(*time) : HS_ERR_ARGUMENTS;
 }
 
 // Signing, verifying, keys and OCSP are not offered by this library.

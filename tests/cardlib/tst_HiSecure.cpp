@@ -1,13 +1,12 @@
-// The card library against real SoftHSM2 tokens through the forwarding module,
-// and its certificate readers on certificates made by openssl.
+// The card library's certificate readers on certificates made by openssl at
+// build time, and its card calls on a scripted PKCS#11 module. Runs on every
+// system: the same answers from the OpenSSL build and from the Windows build.
 
-#include "cardlib/HiSecure/HiSecure.h"
 #include "platform/os/FileVersionInfo.h"
-#include "platform/os/Library.h"
+#include "tests/cardlib/CardLibrary.h"
 #include "tests/testsupport/TestFiles.h"
-#include "tests/testsupport/TestProcess.h"
-#include "tests/testsupport/TokenFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,90 +14,69 @@
 
 namespace {
 
-// The library's exports, bound by name as any user binds them.
-struct TCardLibrary
+QByteArray CertFile(const QString& name)
 {
-    TLibrary Library;
-#define VELMORA_EXPORT_FIELD(name) decltype(&::name) name = nullptr;
-    VELMORA_EXPORT_FIELD(InitLibrary)
-    VELMORA_EXPORT_FIELD(CloseLibrary)
-    VELMORA_EXPORT_FIELD(GetSlotID)
-    VELMORA_EXPORT_FIELD(IsTokenPresent)
-    VELMORA_EXPORT_FIELD(LoginToken)
-    VELMORA_EXPORT_FIELD(LogoutToken)
-    VELMORA_EXPORT_FIELD(GetSignatureCert)
-    VELMORA_EXPORT_FIELD(GetCertSerialNumber)
-    VELMORA_EXPORT_FIELD(DER2Cert)
-    VELMORA_EXPORT_FIELD(GetSubjectDN)
-    VELMORA_EXPORT_FIELD(FreeCert)
-    VELMORA_EXPORT_FIELD(GetSubjectTypeOID)
-    VELMORA_EXPORT_FIELD(GetTailOfCitizenID)
-    VELMORA_EXPORT_FIELD(GetUniformOrganizationID)
-    VELMORA_EXPORT_FIELD(GetEntityOID)
-    VELMORA_EXPORT_FIELD(GetNotBefore)
-    VELMORA_EXPORT_FIELD(GetNotAfter)
-#undef VELMORA_EXPORT_FIELD
-};
-
-TCardLibrary Lib;
-
-const QByteArray ModulePath = QFile::encodeName(BinPath(QStringLiteral("HiCOSPKCS11.dll")));
-
-// An initialised context, closed when it ends.
-struct TContext
-{
-    PKCS11 p11{};
-    int32_t Init() { return Lib.InitLibrary(ModulePath.constData(), &p11); }
-    ~TContext() { Lib.CloseLibrary(&p11); }
-
-    // The slot answering exactly 1, or -1.
-    qint64 CardSlot()
-    {
-        std::array<uint32_t, 10> slotIds{};
-        uint32_t count = 10;
-        if (Lib.GetSlotID(&p11, slotIds.data(), &count) != HS_OK)
-            return -1;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (Lib.IsTokenPresent(&p11, slotIds[i]) == 1)
-                return slotIds[i];
-        }
-        return -1;
-    }
-};
-
-// A parsed certificate, freed when it ends.
-struct TCert
-{
-    void* Handle = nullptr;
-    ~TCert() { Lib.FreeCert(Handle); }
-};
-
-bool LoadCert(const TTokenOptions& options, TCert& cert, QString& error)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cert.der"));
-    if (!TTokenFixture::MakeCertificate(options, path, &error))
-        return false;
-    const QByteArray der = ReadAll(path);
-    return Lib.DER2Cert(reinterpret_cast<const uint8_t*>(der.constData()), uint32_t(der.size()), &cert.Handle) == HS_OK;
+    return ReadAll(QDir(QStringLiteral(VELMORA_TEST_CERT_DIR)).filePath(name + QStringLiteral(".der")));
 }
 
-QByteArray ReadText(decltype(&::GetSubjectTypeOID) reader, void* cert, int32_t* result)
+bool LoadCert(const QString& name, TCert& cert)
+{
+    const QByteArray der = CertFile(name);
+    return !der.isEmpty() &&
+           Lib.DER2Cert(reinterpret_cast<const uint8_t*>(der.constData()), uint32_t(der.size()), &cert.Handle) == HS_OK;
+}
+
+// A text reader's answer: the bytes, or the failure by name.
+QByteArray Answer(decltype(&::GetSubjectTypeOID) reader, void* cert)
 {
     std::array<char, 256> buffer{};
     uint32_t length = 256;
-    *result = reader(cert, buffer.data(), &length);
-    return QByteArray(buffer.data(), *result == HS_OK ? int(length) : 0);
+    switch (const int32_t result = reader(cert, buffer.data(), &length)) {
+    case HS_OK:
+        return QByteArray(buffer.data(), int(length));
+    case HS_ERR_NOT_FOUND:
+        return "<not found>";
+    case HS_ERR_CERTIFICATE:
+        return "<bad certificate>";
+    default:
+        return "<result " + QByteArray::number(uint32_t(result), 16) + '>';
+    }
 }
 
-QByteArray SerialOf(void* cert)
+// A card of the scripted module (tests/cardlib/ScriptedModule.cpp): its script
+// lines, "%certs%" standing for the folder of the certificates above. The
+// environment names the script while the object lives.
+class TScriptedCard
 {
-    std::array<uint8_t, 256> buffer{};
-    uint32_t length = 256;
-    if (Lib.GetCertSerialNumber(cert, buffer.data(), &length) != HS_OK)
-        return "(failed)";
-    return QByteArray(reinterpret_cast<const char*>(buffer.data()), int(length)).toHex();
-}
+public:
+    explicit TScriptedCard(const QStringList& lines)
+    {
+        QFile script(FDir.filePath(QStringLiteral("card.txt")));
+        if (script.open(QIODevice::WriteOnly))
+            script.write(lines.join(u'\n').replace(u"%certs%"_qs, QStringLiteral(VELMORA_TEST_CERT_DIR)).toUtf8());
+        qputenv("VELMORA_SCRIPTED_CARD", QFile::encodeName(script.fileName()));
+    }
+    ~TScriptedCard() { qunsetenv("VELMORA_SCRIPTED_CARD"); }
+    TScriptedCard(const TScriptedCard&) = delete;
+    TScriptedCard& operator=(const TScriptedCard&) = delete;
+
+    static constexpr uint32_t Slot = 7;
+
+private:
+    QTemporaryDir FDir;
+};
+
+// A context on the scripted module, closed when it ends.
+struct TScriptedContext
+{
+    PKCS11 p11{};
+    int32_t Init()
+    {
+        const QByteArray module = QFile::encodeName(QDir::toNativeSeparators(QStringLiteral(VELMORA_SCRIPTED_MODULE)));
+        return Lib.InitLibrary(module.constData(), &p11);
+    }
+    ~TScriptedContext() { Lib.CloseLibrary(&p11); }
+};
 
 } // namespace
 
@@ -109,189 +87,36 @@ class TstHiSecure : public QObject
 private slots:
     void initTestCase();
     void fileVersions();
-    void slotsOfToken();
-    void loginResults_data();
-    void loginResults();
-    void unknownPinLimits_data();
-    void unknownPinLimits();
-    void failedLoginLeavesCardClosedAndUsable();
-    void signatureCertificate();
     void closedContextAndMissingModule();
     void subjectText_data();
     void subjectText();
+    void directoryAttributes_data();
     void directoryAttributes();
+    void validityAndSerial_data();
     void validityAndSerial();
+    void derCopy_data();
+    void derCopy();
     void buffersNeverOverrun_data();
     void buffersNeverOverrun();
+    void scriptedLogin_data();
+    void scriptedLogin();
+    void scriptedSignatureCert_data();
+    void scriptedSignatureCert();
 };
 
 void TstHiSecure::initTestCase()
 {
-    QVERIFY2(Lib.Library.Load(BinPath(QStringLiteral("HiSecure.dll"))), qPrintable(Lib.Library.ErrorText()));
-#define VELMORA_BIND(name)                                                                                             \
-    Lib.name = reinterpret_cast<decltype(&::name)>(Lib.Library.Symbol(#name));                                         \
-    QVERIFY2(Lib.name, #name);
-    VELMORA_BIND(InitLibrary)
-    VELMORA_BIND(CloseLibrary)
-    VELMORA_BIND(GetSlotID)
-    VELMORA_BIND(IsTokenPresent)
-    VELMORA_BIND(LoginToken)
-    VELMORA_BIND(LogoutToken)
-    VELMORA_BIND(GetSignatureCert)
-    VELMORA_BIND(GetCertSerialNumber)
-    VELMORA_BIND(DER2Cert)
-    VELMORA_BIND(GetSubjectDN)
-    VELMORA_BIND(FreeCert)
-    VELMORA_BIND(GetSubjectTypeOID)
-    VELMORA_BIND(GetTailOfCitizenID)
-    VELMORA_BIND(GetUniformOrganizationID)
-    VELMORA_BIND(GetEntityOID)
-    VELMORA_BIND(GetNotBefore)
-    VELMORA_BIND(GetNotAfter)
-#undef VELMORA_BIND
+    const QString error = Lib.Load();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 // The launcher's updater compares these with the versions it requires.
 void TstHiSecure::fileVersions()
 {
-    QCOMPARE(ReadFileVersion(BinPath(QStringLiteral("HiSecure.dll"))), std::optional(TFileVersion{7, 0, 7, 0}));
-    QCOMPARE(ReadFileVersion(BinPath(QStringLiteral("HiCOSPKCS11.dll"))), std::optional(TFileVersion{3, 0, 1, 41495}));
-}
-
-void TstHiSecure::slotsOfToken()
-{
-    TTokenFixture token;
-    QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
-    {
-        TContext context;
-        QCOMPARE(context.Init(), HS_OK);
-        // SoftHSM lists the token and one empty, uninitialised token: only the first is a card.
-        std::array<uint32_t, 10> slotIds{};
-        uint32_t count = 10;
-        QCOMPARE(Lib.GetSlotID(&context.p11, slotIds.data(), &count), HS_OK);
-        QCOMPARE(count, 2u);
-        QCOMPARE(Lib.IsTokenPresent(&context.p11, slotIds[0]) + Lib.IsTokenPresent(&context.p11, slotIds[1]), 1);
-
-        // Room for one: one written, nothing past it.
-        std::array<uint32_t, 3> small{0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE};
-        count = 1;
-        QCOMPARE(Lib.GetSlotID(&context.p11, small.data(), &count), HS_OK);
-        QCOMPARE(count, 1u);
-        QCOMPARE(small[0], slotIds[0]);
-        QCOMPARE(small[1], 0xEEEEEEEEu);
-    }
-    token.RemoveCard();
-    TContext context;
-    QCOMPARE(context.Init(), HS_OK);
-    QCOMPARE(context.CardSlot(), -1);
-}
-
-void TstHiSecure::loginResults_data()
-{
-    QTest::addColumn<QByteArray>("pin");
-    QTest::addColumn<bool>("nullPin");
-    QTest::addColumn<int>("result");
-    QTest::addColumn<uint>("statusWord");
-
-    QTest::newRow("right PIN") << TTokenFixture::Pin() << false << HS_OK << HS_SW_OK;
-    QTest::newRow("no PIN opens the card") << QByteArray() << true << HS_OK << HS_SW_OK;
-    // SoftHSM marks the count low after a wrong PIN: two tries left.
-    QTest::newRow("wrong PIN") << QByteArray("654321") << false << HS_PIN_INCORRECT << HS_SW_PIN_TWO_LEFT;
-    QTest::newRow("too short") << QByteArray("123") << false << HS_PIN_LEN_RANGE << HS_SW_WRONG_LENGTH;
-    QTest::newRow("too long") << QByteArray(256, '1') << false << HS_PIN_LEN_RANGE << HS_SW_WRONG_LENGTH;
-}
-
-void TstHiSecure::loginResults()
-{
-    QFETCH(QByteArray, pin);
-    QFETCH(bool, nullPin);
-    QFETCH(int, result);
-    QFETCH(uint, statusWord);
-
-    TTokenFixture token;
-    QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
-    TContext context;
-    QCOMPARE(context.Init(), HS_OK);
-    const qint64 slot = context.CardSlot();
-    QVERIFY(slot >= 0);
-    uint32_t status = 0;
-    QCOMPARE(Lib.LoginToken(&context.p11, uint32_t(slot), nullPin ? nullptr : pin.constData(), &status), result);
-    QCOMPARE(status, statusWord);
-}
-
-void TstHiSecure::unknownPinLimits_data()
-{
-    QTest::addColumn<QByteArray>("limits");
-    QTest::addColumn<QByteArray>("pin");
-    QTest::addColumn<int>("result");
-    QTest::newRow("maximum 0, right PIN") << QByteArray("4,0") << TTokenFixture::Pin() << HS_OK;
-    QTest::newRow("maximum 0, wrong PIN") << QByteArray("4,0") << QByteArray("654321") << HS_PIN_INCORRECT;
-    QTest::newRow("minimum above maximum") << QByteArray("8,6") << TTokenFixture::Pin() << HS_OK;
-    QTest::newRow("known limits still count") << QByteArray("7,8") << TTokenFixture::Pin() << HS_PIN_LEN_RANGE;
-}
-
-// Limits a module does not know leave the PIN to the card.
-void TstHiSecure::unknownPinLimits()
-{
-    QFETCH(QByteArray, limits);
-    QFETCH(QByteArray, pin);
-    QFETCH(int, result);
-    TTokenFixture token;
-    QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
-    qputenv("VELMORA_PIN_LIMITS_TARGET", qgetenv("VELMORA_PKCS11_MODULE"));
-    qputenv("VELMORA_PKCS11_MODULE", VELMORA_PIN_LIMITS_MODULE);
-    qputenv("VELMORA_PIN_LIMITS", limits);
-    const auto restore = qScopeGuard([] { qunsetenv("VELMORA_PIN_LIMITS"); });
-    TContext context;
-    QCOMPARE(context.Init(), HS_OK);
-    const qint64 slot = context.CardSlot();
-    QVERIFY(slot >= 0);
-    uint32_t status = 0;
-    QCOMPARE(Lib.LoginToken(&context.p11, uint32_t(slot), pin.constData(), &status), result);
-}
-
-void TstHiSecure::failedLoginLeavesCardClosedAndUsable()
-{
-    TTokenFixture token;
-    QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
-    TContext context;
-    QCOMPARE(context.Init(), HS_OK);
-    const uint32_t slot = uint32_t(context.CardSlot());
-    uint32_t status = 0;
-    QCOMPARE(Lib.LoginToken(&context.p11, slot, "000000", &status), HS_PIN_INCORRECT);
-    void* cert = nullptr;
-    QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert), HS_ERR_NO_SESSION);
-    QCOMPARE(Lib.LoginToken(&context.p11, slot, TTokenFixture::Pin().constData(), &status), HS_OK);
-    QCOMPARE(Lib.LogoutToken(&context.p11), HS_OK);
-    QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert), HS_ERR_NO_SESSION);
-}
-
-void TstHiSecure::signatureCertificate()
-{
-    // The certificate paired with the key wins over a certificate without one,
-    // whether private keys are visible (logged in) or not.
-    TTokenFixture token({.DecoySubject = QStringLiteral("/C=TW/CN=Decoy")});
-    QVERIFY2(token.Make(), qPrintable(token.ErrorText()));
-    for (const char* pin : {static_cast<const char*>(nullptr), TTokenFixture::Pin().constData()}) {
-        TContext context;
-        QCOMPARE(context.Init(), HS_OK);
-        uint32_t status = 0;
-        QCOMPARE(Lib.LoginToken(&context.p11, uint32_t(context.CardSlot()), pin, &status), HS_OK);
-        TCert cert;
-        QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert.Handle), HS_OK);
-        QVERIFY(cert.Handle);
-        QCOMPARE(SerialOf(cert.Handle), QByteArray("0123456789abcdef"));
-    }
-
-    TTokenFixture bare({.NoCertificate = true});
-    QVERIFY2(bare.Make(), qPrintable(bare.ErrorText()));
-    TContext context;
-    QCOMPARE(context.Init(), HS_OK);
-    uint32_t status = 0;
-    QCOMPARE(Lib.LoginToken(&context.p11, uint32_t(context.CardSlot()), nullptr, &status), HS_OK);
-    void* cert = &status;
-    QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert), HS_OK);
-    QCOMPARE(cert, nullptr);
+    const QDir bin(QStringLiteral(VELMORA_BIN_DIR));
+    QCOMPARE(ReadFileVersion(bin.filePath(QStringLiteral("HiSecure.dll"))), std::optional(TFileVersion{7, 0, 7, 0}));
+    QCOMPARE(ReadFileVersion(bin.filePath(QStringLiteral("HiCOSPKCS11.dll"))),
+             std::optional(TFileVersion{3, 0, 1, 41495}));
 }
 
 void TstHiSecure::closedContextAndMissingModule()
@@ -309,92 +134,162 @@ void TstHiSecure::closedContextAndMissingModule()
     // The forwarding module without the module it forwards to.
     const QByteArray saved = qgetenv("VELMORA_PKCS11_MODULE");
     qputenv("VELMORA_PKCS11_MODULE", "/nonexistent/libpkcs11.so");
-    QCOMPARE(Lib.InitLibrary(ModulePath.constData(), &p11), HS_ERR_MODULE);
+    QCOMPARE(Lib.InitLibrary(ModulePath().constData(), &p11), HS_ERR_MODULE);
     qputenv("VELMORA_PKCS11_MODULE", saved);
 }
 
+// Subjects of the certificates tests/cardlib/CMakeLists.txt makes.
 void TstHiSecure::subjectText_data()
 {
-    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("cert");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("citizen, C first as issued")
-        << u"/C=TW/CN=丙丁/serialNumber=A123456789"_qs << u"C=TW, CN=丙丁, serialNumber=A123456789"_qs;
-    QTest::newRow("organisation") << u"/C=TW/O=甲/CN=乙"_qs << u"C=TW, O=甲, CN=乙"_qs;
-    QTest::newRow("blanks inside stay unquoted")
-        << u"/C=TW/OU=Fire Bureau/CN=John Smith"_qs << u"C=TW, OU=Fire Bureau, CN=John Smith"_qs;
+    QTest::newRow("citizen, C first as issued") << "citizen" << u"C=TW, CN=丙丁, serialNumber=A123456789"_qs;
+    QTest::newRow("organisation") << "organisation" << u"C=TW, O=甲, CN=乙"_qs;
+    QTest::newRow("blanks inside stay unquoted") << "blanks" << u"C=TW, OU=Fire Bureau, CN=John Smith"_qs;
     QTest::newRow("comma and quote quote the item")
-        << u"/C=TW/O=Fire, Rescue/CN=say \"hi\""_qs << u"C=TW, \"O=Fire, Rescue\", \"CN=say \"\"hi\"\"\""_qs;
+        << "quoted" << u"C=TW, \"O=Fire, Rescue\", \"CN=say \"\"hi\"\"\""_qs;
+    // Both halves of a two-valued item in their order; a type without a short name by its identifier.
+    QTest::newRow("types, two values in one item, leading blank")
+        << "types"
+        << u"DC=tw, DC=gov, C=TW, ST=臺北市, L=中正區, O=消防署, OU=資訊室, title=技正, 2.5.4.51=七號, \"CN= lead\""_qs;
     // 293 bytes: the 255 that fit with the zero end inside a character of the
     // unit's name, which is cut before it.
     QTest::newRow("long organisation cut to fit")
-        << u"/C=TW/O=%1/OU=%2/CN=測試人員"_qs.arg(QString(60, u'消'), QString(30, u'防'))
-        << u"C=TW, O=%1, OU=%2"_qs.arg(QString(60, u'消'), QString(20, u'防'));
+        << "long" << u"C=TW, O=%1, OU=%2"_qs.arg(QString(60, u'消'), QString(20, u'防'));
 }
 
 void TstHiSecure::subjectText()
 {
-    QFETCH(QString, subject);
+    QFETCH(QString, cert);
     QFETCH(QString, text);
-    TCert cert;
-    QString error;
-    QVERIFY2(LoadCert({.Subject = subject}, cert, error), qPrintable(error));
+    TCert parsed;
+    QVERIFY(LoadCert(cert, parsed));
     std::array<char, 256> buffer{};
     uint32_t length = 256;
-    QCOMPARE(Lib.GetSubjectDN(cert.Handle, HS_DN_UTF8, buffer.data(), &length), HS_OK);
+    QCOMPARE(Lib.GetSubjectDN(parsed.Handle, HS_DN_UTF8, buffer.data(), &length), HS_OK);
     QCOMPARE(QString::fromUtf8(buffer.data(), length), text);
     QCOMPARE(buffer[length], '\0');
 }
 
+void TstHiSecure::directoryAttributes_data()
+{
+    QTest::addColumn<QString>("cert");
+    QTest::addColumn<QByteArray>("subjectType");
+    QTest::addColumn<QByteArray>("citizenTail");
+    QTest::addColumn<QByteArray>("orgId");
+    QTest::addColumn<QByteArray>("entityOid");
+
+    const QByteArray none = "<not found>", bad = "<bad certificate>";
+    QTest::newRow("all four") << "full" << QByteArray("2.16.886.1.100.3.2.3.4") << QByteArray("6789")
+                              << QByteArray("12345678") << QByteArray("E0000042");
+    // A missing identifier is an error; a missing subject type only means no listed type.
+    QTest::newRow("subject type only") << "typeonly" << QByteArray("2.16.886.1.100.3.1.1") << none << none << none;
+    QTest::newRow("no extension") << "plain" << QByteArray() << none << none << none;
+    // Code page 950: 消防署, 中; 𠮷 and é are not in it.
+    QTest::newRow("UTF-8 strings in the code page")
+        << "chinese" << QByteArray("2.16.886.1.100.3.1.1") << QByteArray("?1") << QByteArray::fromHex("aef8a8beb870")
+        << QByteArray("?\xa4\xa4");
+    QTest::newRow("BMP string in the code page")
+        << "bmp" << QByteArray("2.16.886.1.100.3.1.1") << none << QByteArray::fromHex("bb4fc657") << none;
+    QTest::newRow("a string type no identifier takes")
+        << "visible" << QByteArray("2.16.886.1.100.3.1.1") << none << bad << none;
+    QTest::newRow("extension not a sequence") << "notseq" << bad << bad << bad << bad;
+    QTest::newRow("attribute not an attribute") << "badattr" << bad << bad << bad << bad;
+    QTest::newRow("attribute without a value") << "emptyset" << bad << none << none << none;
+    QTest::newRow("number where text belongs")
+        << "intvalue" << QByteArray("2.16.886.1.100.3.1.1") << bad << none << none;
+    // Attributes are read in order: one found before the broken one still answers.
+    QTest::newRow("good attribute, then a broken one")
+        << "goodthenbad" << QByteArray("2.16.886.1.100.3.1.1") << bad << bad << bad;
+}
+
 void TstHiSecure::directoryAttributes()
 {
-    TCert full;
-    QString error;
-    QVERIFY2(LoadCert({.SubjectType = QStringLiteral("2.16.886.1.100.3.2.3.4"),
-                       .CitizenTail = QStringLiteral("6789"),
-                       .OrgId = QStringLiteral("12345678"),
-                       .EntityOid = QStringLiteral("E0000042")},
-                      full, error),
-             qPrintable(error));
-    int32_t result = 0;
-    QCOMPARE(ReadText(Lib.GetSubjectTypeOID, full.Handle, &result), QByteArray("2.16.886.1.100.3.2.3.4"));
-    QCOMPARE(ReadText(Lib.GetTailOfCitizenID, full.Handle, &result), QByteArray("6789"));
-    QCOMPARE(ReadText(Lib.GetUniformOrganizationID, full.Handle, &result), QByteArray("12345678"));
-    QCOMPARE(ReadText(Lib.GetEntityOID, full.Handle, &result), QByteArray("E0000042"));
+    QFETCH(QString, cert);
+    QFETCH(QByteArray, subjectType);
+    QFETCH(QByteArray, citizenTail);
+    QFETCH(QByteArray, orgId);
+    QFETCH(QByteArray, entityOid);
+    TCert parsed;
+    QVERIFY(LoadCert(cert, parsed));
+    QCOMPARE(Answer(Lib.GetSubjectTypeOID, parsed.Handle), subjectType);
+    QCOMPARE(Answer(Lib.GetTailOfCitizenID, parsed.Handle), citizenTail);
+    QCOMPARE(Answer(Lib.GetUniformOrganizationID, parsed.Handle), orgId);
+    QCOMPARE(Answer(Lib.GetEntityOID, parsed.Handle), entityOid);
+}
 
-    // A missing identifier is an error; a missing subject type only means no listed type.
-    TCert typeOnly;
-    QVERIFY2(LoadCert({.SubjectType = QStringLiteral("2.16.886.1.100.3.1.1")}, typeOnly, error), qPrintable(error));
-    QCOMPARE(ReadText(Lib.GetTailOfCitizenID, typeOnly.Handle, &result), QByteArray());
-    QCOMPARE(result, HS_ERR_NOT_FOUND);
-    TCert plain;
-    QVERIFY2(LoadCert({.SubjectType = QStringLiteral("none")}, plain, error), qPrintable(error));
-    QCOMPARE(ReadText(Lib.GetSubjectTypeOID, plain.Handle, &result), QByteArray());
-    QCOMPARE(result, HS_OK);
-    ReadText(Lib.GetEntityOID, plain.Handle, &result);
-    QCOMPARE(result, HS_ERR_NOT_FOUND);
+void TstHiSecure::validityAndSerial_data()
+{
+    QTest::addColumn<QString>("cert");
+    QTest::addColumn<QList<int>>("notBefore"); // year-1900, month-1, day, h, m, s, day of week, day of year
+    QTest::addColumn<QList<int>>("notAfter");
+    QTest::addColumn<QByteArray>("serial");
+
+    // 2020-01-02 was a Thursday, 2024-05-01 a Wednesday, day 121 of a leap year.
+    // The number's bytes as certificate tools print them, without DER's sign byte.
+    QTest::newRow("dates and a serial with a sign byte")
+        << "dates" << QList<int>{120, 0, 2, 3, 4, 5, 4, 1} << QList<int>{124, 4, 1, 15, 59, 59, 3, 121}
+        << QByteArray("a1b2c3d4");
+    // Two-digit years before 2000, four-digit ones from 2050; 20 bytes with the top bit set.
+    QTest::newRow("both time forms, long serial")
+        << "century" << QList<int>{99, 11, 31, 23, 59, 59, 5, 364} << QList<int>{150, 0, 1, 0, 0, 0, 6, 0}
+        << QByteArray("8fffffffffffffffffffffffffffffffffffff01");
 }
 
 void TstHiSecure::validityAndSerial()
 {
-    TCert cert;
-    QString error;
-    QVERIFY2(LoadCert({.NotBefore = QStringLiteral("20200102030405Z"),
-                       .NotAfter = QStringLiteral("20240501155959Z"),
-                       .Serial = QStringLiteral("00a1b2c3d4")},
-                      cert, error),
-             qPrintable(error));
+    QFETCH(QString, cert);
+    QFETCH(QList<int>, notBefore);
+    QFETCH(QList<int>, notAfter);
+    QFETCH(QByteArray, serial);
+    TCert parsed;
+    QVERIFY(LoadCert(cert, parsed));
     HiSecureTime before{}, after{};
-    QCOMPARE(Lib.GetNotBefore(cert.Handle, &before), HS_OK);
-    QCOMPARE(Lib.GetNotAfter(cert.Handle, &after), HS_OK);
+    QCOMPARE(Lib.GetNotBefore(parsed.Handle, &before), HS_OK);
+    QCOMPARE(Lib.GetNotAfter(parsed.Handle, &after), HS_OK);
     auto fields = [](const HiSecureTime& t) {
-        return QList<int>{t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday, t.tm_yday};
+        return QList<int>{t.tm_year, t.tm_mon,  t.tm_mday, t.tm_hour, t.tm_min,
+                          t.tm_sec,  t.tm_wday, t.tm_yday, t.tm_isdst};
     };
-    // 2020-01-02 was a Thursday, 2024-05-01 a Wednesday, day 121 of a leap year.
-    QCOMPARE(fields(before), (QList<int>{120, 0, 2, 3, 4, 5, 4, 1}));
-    QCOMPARE(fields(after), (QList<int>{124, 4, 1, 15, 59, 59, 3, 121}));
-    // The number's bytes as certificate tools print them, without DER's sign byte.
-    QCOMPARE(SerialOf(cert.Handle), QByteArray("a1b2c3d4"));
+    QCOMPARE(fields(before), notBefore + QList<int>{0});
+    QCOMPARE(fields(after), notAfter + QList<int>{0});
+    QCOMPARE(SerialOf(parsed.Handle), serial);
+}
+
+void TstHiSecure::derCopy_data()
+{
+    QTest::addColumn<QByteArray>("der");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("copy");
+
+    const QByteArray cert = CertFile(QStringLiteral("full"));
+    QTest::newRow("the certificate") << cert << HS_OK << cert;
+    QTest::newRow("bytes after it are not part of it") << cert + QByteArray(7, 'x') << HS_OK << cert;
+    QTest::newRow("one byte short") << cert.chopped(1) << HS_ERR_CERTIFICATE << QByteArray();
+    QTest::newRow("no certificate") << QByteArray("not a certificate") << HS_ERR_CERTIFICATE << QByteArray();
+    QTest::newRow("nothing") << QByteArray() << HS_ERR_CERTIFICATE << QByteArray();
+}
+
+void TstHiSecure::derCopy()
+{
+    QFETCH(QByteArray, der);
+    QFETCH(int, result);
+    QFETCH(QByteArray, copy);
+    QVERIFY(!CertFile(QStringLiteral("full")).isEmpty());
+    TCert parsed;
+    const uint8_t empty = 0;
+    QCOMPARE(Lib.DER2Cert(der.isEmpty() ? &empty : reinterpret_cast<const uint8_t*>(der.constData()),
+                          uint32_t(der.size()), &parsed.Handle),
+             result);
+    if (result != HS_OK) {
+        QCOMPARE(parsed.Handle, nullptr);
+        return;
+    }
+    QByteArray back(copy.size() + 8, '\0');
+    uint32_t length = uint32_t(back.size());
+    QCOMPARE(Lib.Cert2DER(parsed.Handle, reinterpret_cast<uint8_t*>(back.data()), &length), HS_OK);
+    QCOMPARE(back.left(int(length)), copy);
 }
 
 void TstHiSecure::buffersNeverOverrun_data()
@@ -417,9 +312,7 @@ void TstHiSecure::buffersNeverOverrun()
     QFETCH(int, room);
     QFETCH(int, result);
     TCert cert;
-    QString error;
-    QVERIFY2(LoadCert({.Subject = QStringLiteral("/C=TW/CN=Fit"), .Serial = QStringLiteral("0102030405")}, cert, error),
-             qPrintable(error));
+    QVERIFY(LoadCert(QStringLiteral("fit"), cert));
     QByteArray buffer(32, char(0xAA));
     uint32_t length = uint32_t(room);
     const int32_t answer =
@@ -431,6 +324,97 @@ void TstHiSecure::buffersNeverOverrun()
         QCOMPARE(length, uint32_t(subject ? room - 1 : room));
     else
         QCOMPARE(buffer.left(room), QByteArray(room, char(0xAA)));
+}
+
+void TstHiSecure::scriptedLogin_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QByteArray>("pin");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<uint>("statusWord");
+
+    const QString pin = QStringLiteral("pin=246810");
+    QTest::newRow("right PIN") << QStringList{pin} << QByteArray("246810") << HS_OK << HS_SW_OK;
+    QTest::newRow("wrong PIN, no try counter")
+        << QStringList{pin} << QByteArray("135790") << HS_PIN_INCORRECT << HS_SW_PIN_WRONG;
+    QTest::newRow("wrong PIN, count low") << QStringList{pin, QStringLiteral("flags=0x10000")} << QByteArray("135790")
+                                          << HS_PIN_INCORRECT << HS_SW_PIN_TWO_LEFT;
+    QTest::newRow("wrong PIN, final try wins over count low")
+        << QStringList{pin, QStringLiteral("flags=0x30000")} << QByteArray("135790") << HS_PIN_INCORRECT
+        << HS_SW_PIN_ONE_LEFT;
+    QTest::newRow("locked") << QStringList{pin, QStringLiteral("locked=1")} << QByteArray("246810") << HS_PIN_LOCKED
+                            << HS_SW_PIN_BLOCKED;
+    QTest::newRow("shorter than the card takes") << QStringList{pin, QStringLiteral("minPin=7")} << QByteArray("246810")
+                                                 << HS_PIN_LEN_RANGE << HS_SW_WRONG_LENGTH;
+    QTest::newRow("longer than the card takes") << QStringList{pin, QStringLiteral("maxPin=8")}
+                                                << QByteArray("246810246") << HS_PIN_LEN_RANGE << HS_SW_WRONG_LENGTH;
+    // CKR_TOKEN_NOT_PRESENT in the result.
+    QTest::newRow("no card") << QStringList{pin, QStringLiteral("token=0")} << QByteArray("246810") << int(0xDB0000E0)
+                             << HS_SW_UNKNOWN;
+}
+
+void TstHiSecure::scriptedLogin()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QByteArray, pin);
+    QFETCH(int, result);
+    QFETCH(uint, statusWord);
+    TScriptedCard card(script);
+    TScriptedContext context;
+    QCOMPARE(context.Init(), HS_OK);
+    QCOMPARE(Lib.IsTokenPresent(&context.p11, TScriptedCard::Slot), script.contains(u"token=0"_qs) ? 0 : 1);
+    uint32_t status = 0;
+    QCOMPARE(Lib.LoginToken(&context.p11, TScriptedCard::Slot, pin.constData(), &status), result);
+    QCOMPARE(status, statusWord);
+    // A failed login leaves no session behind.
+    TCert cert;
+    QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert.Handle), result == HS_OK ? HS_OK : HS_ERR_NO_SESSION);
+}
+
+void TstHiSecure::scriptedSignatureCert_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("logIn");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("subject");
+
+    const QStringList keyed{u"pin=246810"_qs,  u"cert.1=%certs%/plain.der"_qs,
+                            u"certId.1=0a"_qs, u"cert.2=%certs%/types.der"_qs,
+                            u"certId.2=01"_qs, u"key=01"_qs};
+    const QString types =
+        u"DC=tw, DC=gov, C=TW, ST=臺北市, L=中正區, O=消防署, OU=資訊室, title=技正, 2.5.4.51=七號, \"CN= lead\""_qs;
+    // Private keys are hidden before login: the public half points the way.
+    QTest::newRow("the keyed certificate, logged out") << keyed << false << HS_OK << types;
+    QTest::newRow("the keyed certificate, logged in") << keyed << true << HS_OK << types;
+    QTest::newRow("no key: the first") << QStringList{u"cert.1=%certs%/quoted.der"_qs, u"cert.2=%certs%/citizen.der"_qs}
+                                       << false << HS_OK << u"C=TW, \"O=Fire, Rescue\", \"CN=say \"\"hi\"\"\""_qs;
+    QTest::newRow("no certificate") << QStringList{u"key=01"_qs} << false << HS_OK << QString();
+    // The file is missing: the certificate's value is empty.
+    QTest::newRow("a value that is no certificate")
+        << QStringList{u"cert.1=%certs%/missing.der"_qs} << false << HS_ERR_CERTIFICATE << QString();
+}
+
+void TstHiSecure::scriptedSignatureCert()
+{
+    QFETCH(QStringList, script);
+    QFETCH(bool, logIn);
+    QFETCH(int, result);
+    QFETCH(QString, subject);
+    TScriptedCard card(script);
+    TScriptedContext context;
+    QCOMPARE(context.Init(), HS_OK);
+    uint32_t status = 0;
+    QCOMPARE(Lib.LoginToken(&context.p11, TScriptedCard::Slot, logIn ? "246810" : nullptr, &status), HS_OK);
+    TCert cert;
+    QCOMPARE(Lib.GetSignatureCert(&context.p11, &cert.Handle), result);
+    QCOMPARE(cert.Handle != nullptr, !subject.isEmpty());
+    if (!cert.Handle)
+        return;
+    std::array<char, 256> buffer{};
+    uint32_t length = 256;
+    QCOMPARE(Lib.GetSubjectDN(cert.Handle, HS_DN_UTF8, buffer.data(), &length), HS_OK);
+    QCOMPARE(QString::fromUtf8(buffer.data(), length), subject);
+    QCOMPARE(Lib.LogoutToken(&context.p11), HS_OK);
 }
 
 QTEST_GUILESS_MAIN(TstHiSecure)

@@ -20,6 +20,7 @@
 
 #include "cardlib/HiSecure/HiSecure.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -162,14 +162,3 @@ bool TTokenFixture::InsertCard()
     const QString tokens = QStringLiteral("/tokens");
     return !FTemplate.isEmpty() && CopyTree(FTemplate + tokens, FDir.path() + tokens);
 }
-
-bool TTokenFixture::MakeCertificate(const TTokenOptions& options, const QString& derPath, QString* error)
-{
-    QTemporaryDir work;
-    if (!RunScript(QStringList{QStringLiteral("--dir"), work.path(), QStringLiteral("--cert-only")} +
-                       options.Arguments(),
-                   error))
-        return false;
-    QFile::remove(derPath);
-    return QFile::copy(work.filePath(QStringLiteral("cert.der")), derPath);
-}

@@ -67,9 +67,6 @@ public:
     // Takes effect at the next initialisation.
     bool InsertCard();
 
-    // Only the certificate, as DER in the file given (no token is made).
-    static bool MakeCertificate(const TTokenOptions& options, const QString& derPath, QString* error = nullptr);
-
 private:
     TTokenOptions FOptions;
     QTemporaryDir FDir;
