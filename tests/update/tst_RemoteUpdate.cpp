@@ -80,7 +80,11 @@ void TestRemoteUpdate::signedUpdate()
 
     TAutoUpdateProgress update(FUrl);
     if (accepted) {
-        update.UpdateFile(target);
+        try {
+            update.UpdateFile(target);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
         QCOMPARE(ReadFile(target), served);
     } else {
         QVERIFY_THROWS_EXCEPTION(EUpdateError, update.UpdateFile(target));
