@@ -49,13 +49,18 @@ if(NOT TARGET nlohmann_json::nlohmann_json)
 endif()
 CONFIG
 
+# libsodium for the update signatures (no OpenSSL is built for MinGW here),
+# from Debian's source package; built once per build folder.
+"$root/scripts/build-libsodium-win.sh" "$build/libsodium"
+
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_HOST_PATH=/usr \
-    -Dnlohmann_json_DIR="$host/cmake" -DVELMORA_PKCS11_INCLUDE_DIR="$host/include" "${launcher[@]}"
+    -Dnlohmann_json_DIR="$host/cmake" -DVELMORA_PKCS11_INCLUDE_DIR="$host/include" \
+    -DVELMORA_SODIUM_ROOT="$build/libsodium" "${launcher[@]}"
 targets=()
 if [ $# -gt 0 ]; then targets=(--target "$@"); fi
 cmake --build "$build" -j "${VELMORA_JOBS:-$(nproc)}" "${targets[@]}"

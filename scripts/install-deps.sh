@@ -13,6 +13,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick xauth
     libgtest-dev libbenchmark-dev
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine64 libimage-exiftool-perl
+    autoconf automake libtool dpkg-dev
     clang clang-format libclang-rt-14-dev libfuzzer-14-dev
     nginx-light
     postgresql libqt6sql6-psql

@@ -43,15 +43,37 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=$display
 fi
 cleanup() {
+    wine_server_stop
     timeout 30 "$(dirname "$wine")/wineserver" -k >/dev/null 2>&1 || true
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
+source "$root/scripts/wine-server.sh"
 trap cleanup EXIT
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     timeout 300 "$wine" wineboot -u >/dev/null 2>&1
 fi
 echo "wine-tests: prefix ready after $(($(date +%s) - started)) s"
+
+# tst_RemoteUpdate's server: a signed update folder (see the test for what
+# each file is) served by the Linux build's velmora-server.
+linux=${VELMORA_LINUX_BUILD:-$root/build}
+case $linux in /*) ;; *) linux=$root/$linux ;; esac
+served=$build/wine-server/updates
+rm -rf "$served"
+mkdir -p "$served"
+head -c 3000 /dev/urandom >"$served/small.dll"
+head -c 450000 /dev/urandom >"$served/large.dll"
+head -c 5000 /dev/urandom >"$served/changed.dll"
+head -c 5000 /dev/urandom >"$served/unsigned.dll"
+cp "$served/small.dll" "$served/renamed.dll"
+wine_sign "$linux/bin" "$build/wine-server" "$served"
+python3 -c 'import sys; b = bytearray(open(sys.argv[1], "rb").read()); b[2500] ^= 1; open(sys.argv[1], "wb").write(b)' \
+    "$served/changed.dll"
+rm "$served/unsigned.dll.sig"
+cp "$served/small.dll.sig" "$served/renamed.dll.sig"
+wine_server_start "$linux/bin" "$build/wine-server" "$served"
+export VELMORA_TEST_SERVER_URL=$wine_server_url VELMORA_TEST_UPDATE_DIR="Z:$served" VELMORA_TEST_UPDATE_KEY=$wine_update_key
 
 failed=()
 results=$build/wine-results

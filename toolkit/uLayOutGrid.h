@@ -79,8 +79,10 @@ public:
     TevSelectGridView* NewSelectView(TDataSource* ds);
     TevMultiSelectGridView* NewMultiSelectView(TDataSource* ds);
     TcxGridChartView* NewChartView();
+#if VELMORA_CHARTS
     // A data-bound chart on a new level, its value captions set (uLayOutViews.h).
     TevGridDBChartView* NewDBChartView(TDataSource* ds);
+#endif
     TcxGridPopupMenu* NewPopupMenu();
     // Asks for a file name (the save dialog of the views' xls actions) and
     // writes the grid's active view there as an xls workbook.

@@ -3,10 +3,13 @@
 // The toolkit's pivot grid, tree list and chart view, each with the print
 // and xls-save actions of the grid views.
 
-#include "platform/dataviews/DBChartView.h"
 #include "platform/dataviews/DBPivotGrid.h"
 #include "platform/dataviews/DBTreeList.h"
 #include "toolkit/uLayOutPrint.h"
+
+#if VELMORA_CHARTS
+#include "platform/dataviews/DBChartView.h"
+#endif
 
 class TevDBPivotGrid : public TcxDBPivotGrid
 {
@@ -51,6 +54,7 @@ public:
     void ActionUpdate(QObject* Sender);
 };
 
+#if VELMORA_CHARTS
 class TevGridDBChartView : public TcxGridDBChartView
 {
     Q_OBJECT
@@ -70,6 +74,7 @@ public:
     void SaveXlsExecute(QObject* Sender);
     void ActionUpdate(QObject* Sender);
 };
+#endif
 
 // The width LoadColumn gives a column: for a closed data set from the display
 // width and label alone; for an open one from the starting width.

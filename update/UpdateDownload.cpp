@@ -2,6 +2,7 @@
 
 #include "contracts/UpdateLibrary_Intf.h"
 #include "platform/os/FileVersionInfo.h"
+#include "platform/os/FileView.h"
 #include "platform/rpc/ROBinMessage.h"
 #include "platform/rpc/ROException.h"
 #include "platform/rpc/ROHttpPipeline.h"
@@ -234,14 +235,11 @@ QByteArray TUpdateTarget::Content()
         return {};
     if (!FFile.flush())
         Fail(FFile.errorString());
-    // The temporary file is open for reading too: a second view on its handle.
-    FView = std::make_unique<QFile>();
-    uchar* bytes = nullptr;
-    if (FView->open(FFile.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        bytes = FView->map(0, FSize);
-    if (!bytes)
-        Fail(QStringLiteral("the download cannot be read back: %1").arg(FView->errorString()));
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(FSize));
+    // The temporary file is open for reading too: a view through its handle.
+    FView = std::make_unique<TFileView>(FFile.handle(), FSize);
+    if (!FView->IsValid())
+        Fail(QStringLiteral("the download cannot be read back: %1").arg(FView->ErrorText()));
+    return QByteArray::fromRawData(FView->Data(), qsizetype(FSize));
 }
 
 void TUpdateTarget::Commit()

@@ -15,6 +15,7 @@
 #include <memory>
 
 class IUpdateService;
+class TFileView;
 class TROBinMessage;
 class TROWinInetHTTPChannel;
 
@@ -109,7 +110,7 @@ private:
     qint64 FSize = 0;
     QSaveFile FFile;
     // Declared after the file, so its view is gone before the file is.
-    std::unique_ptr<QFile> FView;
+    std::unique_ptr<TFileView> FView;
 };
 
 // With a trusted update key: fetches "<file>.sig" from the same service and

@@ -1,23 +1,9 @@
 #include "update/UpdateSignature.h"
 
+#include "update/Ed25519Verify.h"
 #include "update/UpdateDownload.h"
 
 #include <QRegularExpression>
-#include <memory>
-#include <openssl/evp.h>
-
-namespace {
-
-struct TPKeyFree
-{
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct TMdCtxFree
-{
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-} // namespace
 
 QByteArray TrustedUpdateKey()
 {
@@ -44,13 +30,5 @@ bool VerifyUpdateSignature(const QByteArray& publicKey, const QString& fileName,
 {
     if (publicKey.size() != UpdateKeyBytes || signature.size() != UpdateSignatureBytes)
         return false;
-    const std::unique_ptr<EVP_PKEY, TPKeyFree> key(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.constData()), UpdateKeyBytes));
-    const std::unique_ptr<EVP_MD_CTX, TMdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    const QByteArray message = UpdateSignedMessage(fileName, content);
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
-                            size_t(message.size())) == 1;
+    return VerifyEd25519(publicKey, UpdateSignedMessage(fileName, content), signature);
 }

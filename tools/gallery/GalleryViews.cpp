@@ -89,6 +89,7 @@ void Pivot(TevLayOutControl* lc)
     lc->ButtonGroup()->NewButton(grid->NewSaveXlsAction(), ahRight);
 }
 
+#if VELMORA_CHARTS
 void Chart(TevLayOutControl* lc)
 {
     TDataSource* source = Units(lc);
@@ -101,10 +102,15 @@ void Chart(TevLayOutControl* lc)
     lc->ButtonGroup()->NewButton(view->NewPrintAction(9, TevPrintStyles{psLandScape, psFit}), ahRight);
     lc->ButtonGroup()->NewButton(view->NewSaveXlsAction(), ahRight);
 }
+#endif
 
 } // namespace
 
 QList<TGalleryPage> GalleryViewPages()
 {
-    return {{QStringLiteral("treelist"), Tree}, {QStringLiteral("pivot"), Pivot}, {QStringLiteral("chart"), Chart}};
+    QList<TGalleryPage> pages{{QStringLiteral("treelist"), Tree}, {QStringLiteral("pivot"), Pivot}};
+#if VELMORA_CHARTS
+    pages.append({QStringLiteral("chart"), Chart});
+#endif
+    return pages;
 }
