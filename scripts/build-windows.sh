@@ -57,7 +57,9 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Release: the programs are what workstations download at update time (without
+# debug information a tenth of the size), and they compile faster.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_HOST_PATH=/usr \
     -Dnlohmann_json_DIR="$host/cmake" -DVELMORA_PKCS11_INCLUDE_DIR="$host/include" \
     -DVELMORA_SODIUM_ROOT="$build/libsodium" "${launcher[@]}"
