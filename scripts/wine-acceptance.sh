@@ -23,8 +23,8 @@ linux=${2:-${VELMORA_LINUX_BUILD:-build}}
 case $build in /*) ;; *) build=$root/$build ;; esac
 case $linux in /*) ;; *) linux=$root/$linux ;; esac
 
-wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
-[ -x "$wine" ] || wine=$(command -v wine64)
+source "$root/scripts/wine-env.sh"
+wine_env "$build"
 old_launcher=$build/tests/update/launcher_0_9.exe
 for file in "$build/bin/TAVOLoginCln.exe" "$build/bin/UpdateCln.exe" "$old_launcher" "$linux/bin/velmora-server" \
     "$linux/bin/velmora-signer" "$linux/bin/velmora-fileversion"; do
@@ -39,13 +39,6 @@ rm -rf "$out"
 mkdir -p "$out/program" "$out/updates" "$out/server"
 started=$(date +%s)
 
-export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-winpthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
-export WINEPATH="Z:$build/qt/qt6-mingw64/bin;Z:$mingw_runtime;Z:$winpthread"
-export QT_PLUGIN_PATH="Z:$build/qt/qt6-mingw64/plugins"
 # Real windows on the virtual screen (the windows platform plugin).
 unset QT_QPA_PLATFORM
 export VELMORA_UPDATER_QUIET=1

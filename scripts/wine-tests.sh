@@ -13,23 +13,8 @@ root=$PWD
 build=${1:-build-win}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
-wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
-if [ ! -x "$wine" ]; then
-    wine=$(command -v wine64 || true)
-fi
-if [ -z "$wine" ]; then
-    echo "wine-tests: wine64 is not installed" >&2
-    exit 1
-fi
-
-export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-# No Mono or Gecko installers: the tests need neither, and CI has no network.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mingw_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-winpthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
-export WINEPATH="Z:$build/qt/qt6-mingw64/bin;Z:$mingw_runtime;Z:$winpthread;Z:$build/bin"
-export QT_PLUGIN_PATH="Z:$build/qt/qt6-mingw64/plugins"
+source "$root/scripts/wine-env.sh"
+wine_env "$build" "$build/bin"
 export QT_QPA_PLATFORM=offscreen
 
 started=$(date +%s)
