@@ -278,17 +278,32 @@ void TstVersionSupport::failedChecks()
     QTRY_VERIFY_WITH_TIMEOUT(read().contains(u"ready"_qs), 20000);
     server.Stop();
     const qsizetype stoppedAt = lines.size();
-    // The check under way when the server stopped may have reached it; the
-    // three after it cannot.
-    QTRY_VERIFY_WITH_TIMEOUT(read().mid(stoppedAt).count(u"tick"_qs) >= 4, 20000);
+    // Lines read after the stop may still tell of checks made before it (the
+    // probe writes faster than the test reads), and the check under way when
+    // the server stopped may have reached it: those end in a bare "tick".
+    // Every check after them fails, and says so only under the switch, so
+    // with it the failed checks begin at the first message.
+    const QString message = u"message "_qs + Diagnostic;
+    auto afterStop = [&] {
+        const QStringList after = read().mid(stoppedAt);
+        if (!hint)
+            return after;
+        const qsizetype first = after.indexOf(message);
+        return first < 0 ? QStringList() : after.mid(first);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(afterStop().count(u"tick"_qs) >= 4, 20000);
     probe.Kill();
 
-    QStringList failed = lines.mid(stoppedAt);
-    failed = failed.mid(failed.indexOf(u"tick"_qs) + 1);
+    const QStringList after = lines.mid(stoppedAt);
+    QStringList failed = afterStop();
+    if (hint) {
+        const qsizetype before = after.indexOf(message);
+        QVERIFY2(before >= 0 && after.mid(0, before).count(u"tick"_qs) == before, qPrintable(after.join(u'|')));
+    }
     failed = failed.mid(0, failed.lastIndexOf(u"tick"_qs) + 1);
     QStringList expected;
     for (qsizetype i = 0; i < failed.count(u"tick"_qs); ++i)
-        expected << (hint ? QStringList{u"message "_qs + Diagnostic, u"tick"_qs} : QStringList{u"tick"_qs});
+        expected << (hint ? QStringList{message, u"tick"_qs} : QStringList{u"tick"_qs});
     QCOMPARE(failed, expected);
     QVERIFY(!lines.join(u'\n').contains(VersionChanged));
 }
