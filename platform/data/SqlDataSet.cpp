@@ -1,77 +1,17 @@
 #include "platform/data/SqlDataSet.h"
 
 #include "platform/data/DataLog.h"
-#include "platform/data/SqlTypes.h"
+#include "platform/data/SqlDialect.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <map>
 
 namespace {
-
-// The ":name" parameters of a query, skipping quoted text, comments and "::"
-// casts. positional gets the query with each parameter as "?" and uses the
-// names in order of use (a name may come more than once): the driver then
-// binds by position and never reads parameter names out of comments.
-QStringList ParseParamNames(const QString& sql, QString* positional = nullptr, QStringList* uses = nullptr)
-{
-    QStringList names;
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            const qsizetype end = sql.indexOf(c, i + 1);
-            i = end < 0 ? sql.size() : end;
-        } else if (c == u'-' && i + 1 < sql.size() && sql.at(i + 1) == u'-') {
-            const qsizetype end = sql.indexOf(u'\n', i);
-            i = end < 0 ? sql.size() : end;
-        } else if (c == u'/' && i + 1 < sql.size() && sql.at(i + 1) == u'*') {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? sql.size() : end + 1;
-        } else if (c == u':' && i + 1 < sql.size() && sql.at(i + 1) == u':') {
-            ++i;
-        } else if (c == u':' && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
-            qsizetype end = i + 1;
-            while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == u'_'))
-                ++end;
-            const QString name = sql.mid(i + 1, end - i - 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
-            if (positional) {
-                *positional += QStringView(sql).mid(copied, i - copied);
-                *positional += u'?';
-                copied = end;
-                uses->append(name);
-            }
-            i = end - 1;
-        }
-    }
-    if (positional)
-        *positional += QStringView(sql).mid(copied);
-    return names;
-}
-
-// "SELECT ... FROM table [WHERE|ORDER|GROUP|LIMIT ...]" names its one table.
-QString TableOfSql(const QString& sql)
-{
-    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+(\"[^\"]+\"|[A-Za-z_][\\w]*(?:\\.[A-Za-z_]\\w*)?)"
-                                                        "\\s*(?:$|;|\\b(?:WHERE|ORDER|GROUP|LIMIT)\\b)"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = from.match(sql);
-    if (!m.hasMatch())
-        return {};
-    QString table = m.captured(1);
-    if (table.startsWith(u'"'))
-        table = table.mid(1, table.size() - 2);
-    return table;
-}
 
 // Values of every field of one record.
 std::vector<QVariant> Decoded(const QByteArray& record, int count)
@@ -81,15 +21,39 @@ std::vector<QVariant> Decoded(const QByteArray& record, int count)
     return values;
 }
 
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    return a == b && a.isNull() == b.isNull();
+}
+
+// "schema.table" and "table" name the same table here: drivers report the bare name.
+bool SameTable(const QString& a, const QString& b)
+{
+    return a.section(u'.', -1).compare(b.section(u'.', -1), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 TSqlDataSet::TSqlDataSet(QObject* parent) : TDataSet(parent) {}
+
+TSqlDataSet::~TSqlDataSet() = default;
+
+const TSqlDialect& TSqlDataSet::Dialect() const
+{
+    if (!FDialect) {
+        // Before the first open: the connection's driver if it is there.
+        const QString name =
+            ConnectionName.isEmpty() ? QString::fromLatin1(QSqlDatabase::defaultConnection) : ConnectionName;
+        FDialect = TSqlDialect::ForDriver(QSqlDatabase::database(name, false).driverName());
+    }
+    return *FDialect;
+}
 
 void TSqlDataSet::SetSQL(const QString& sql)
 {
     Close();
     FSQL = sql;
-    FParamNames = ParseParamNames(sql);
+    FParamNames = Dialect().ParseQuery(sql).Names;
     for (auto it = FParams.begin(); it != FParams.end();)
         it = FParamNames.contains(it.key(), Qt::CaseInsensitive) ? std::next(it) : FParams.erase(it);
 }
@@ -127,28 +91,6 @@ QSqlDatabase TSqlDataSet::Database() const
     return db;
 }
 
-QVariant TSqlDataSet::BindValue(const QVariant& raw) const
-{
-    // SQLite has no date types: dates go in as the ISO texts its date functions read.
-    if (FDriverName == u"QSQLITE") {
-        switch (raw.metaType().id()) {
-        case QMetaType::QDate:
-            return raw.toDate().toString(Qt::ISODate);
-        case QMetaType::QTime:
-            return raw.toTime().toString(raw.toTime().msec() ? QStringLiteral("HH:mm:ss.zzz")
-                                                             : QStringLiteral("HH:mm:ss"));
-        case QMetaType::QDateTime: {
-            const QDateTime dt = raw.toDateTime();
-            return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
-        default:
-            break;
-        }
-    }
-    return raw;
-}
-
 void TSqlDataSet::InternalOpen()
 {
     Store() = ReadRecords(true);
@@ -157,48 +99,54 @@ void TSqlDataSet::InternalOpen()
 void TSqlDataSet::DefineFields(const QSqlRecord& record, QList<int>& fieldOfColumn)
 {
     QSqlDatabase db = Database();
-    // The table, to learn declared types, keys and which columns can be written.
+    const TSqlDialect& dialect = *FDialect;
+    QHash<QString, TTableInfo> tables; // by lower-case name
+    auto infoOf = [&](const QString& table) {
+        auto at = tables.find(table.toLower());
+        if (at == tables.end())
+            at = tables.insert(table.toLower(), dialect.Table(db, table));
+        return *at;
+    };
+    // The table to write: the one named, else the one table that the columns
+    // of a table come from, as the driver tells. Never guessed from the text.
     FFoundTable = UpdateTableName;
-    if (FFoundTable.isEmpty() && record.count() > 0) {
-        FFoundTable = record.field(0).tableName();
-        for (int c = 1; c < record.count(); ++c)
-            if (record.field(c).tableName() != FFoundTable)
-                FFoundTable.clear();
-    }
-    if (FFoundTable.isEmpty())
-        FFoundTable = TableOfSql(FSQL);
-    QHash<QString, QString> declared; // lower-case column name -> declared type
-    QStringList keys;
-    if (!FFoundTable.isEmpty()) {
-        if (FDriverName == u"QSQLITE") {
-            QSqlQuery info(db);
-            if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuotedTable(db)))) {
-                while (info.next()) {
-                    declared.insert(info.value(1).toString().toLower(), info.value(2).toString());
-                    if (info.value(5).toInt() > 0)
-                        keys.append(info.value(1).toString().toLower());
-                }
-            }
-        } else {
-            const QSqlRecord columns = db.record(FFoundTable);
-            for (int c = 0; c < columns.count(); ++c)
-                declared.insert(columns.fieldName(c).toLower(), QString());
-            const QSqlIndex primary = db.primaryIndex(FFoundTable);
-            for (int c = 0; c < primary.count(); ++c)
-                keys.append(primary.fieldName(c).toLower());
+    FNoTableReason.clear();
+    if (FFoundTable.isEmpty()) {
+        QStringList sources;
+        for (int c = 0; c < record.count(); ++c) {
+            const QSqlField column = record.field(c);
+            const QString table = column.tableName();
+            if (!table.isEmpty() && !sources.contains(table, Qt::CaseInsensitive) && infoOf(table).Has(column.name()))
+                sources.append(table);
         }
+        if (sources.size() == 1)
+            FFoundTable = sources.first();
+        else if (sources.size() > 1)
+            FNoTableReason =
+                QStringLiteral("its columns come from the tables %1").arg(sources.join(QStringLiteral(", ")));
+        else if (dialect.KnowsColumnTables())
+            FNoTableReason = QStringLiteral("none of its columns is a column of a table");
+        else
+            FNoTableReason = QStringLiteral("its driver does not tell which table the columns come from");
     }
+    const TTableInfo target = FFoundTable.isEmpty() ? TTableInfo() : infoOf(FFoundTable);
+    // A column of the result is written only when it is that table's column:
+    // an expression, or another table's column of the same name, is not.
+    auto writable = [&](const QSqlField& column) {
+        if (FFoundTable.isEmpty() || !target.Has(column.name()))
+            return false;
+        return !dialect.KnowsColumnTables() || SameTable(column.tableName(), FFoundTable);
+    };
+    auto typeOf = [&](const QSqlField& column) {
+        return dialect.ColumnType(column, column.tableName().isEmpty() ? target : infoOf(column.tableName()));
+    };
     // Fields made from an earlier result go, unless this one has them alike.
     bool changed = false;
     for (TField* field : QList<TField*>(FAutoFields)) {
         const int column = record.indexOf(field->FieldName());
         TColumnType type;
-        if (column >= 0) {
-            const QSqlField f = record.field(column);
-            const QString decl =
-                FDriverName == u"QSQLITE" ? declared.value(f.name().toLower()) : PostgresDeclaredType(f);
-            type = ColumnTypeOf(decl, f.metaType());
-        }
+        if (column >= 0)
+            type = typeOf(record.field(column));
         if (column < 0 || type.DataType != field->DataType() || type.Size != field->Size()) {
             FAutoFields.removeOne(field);
             RemoveField(field);
@@ -212,13 +160,11 @@ void TSqlDataSet::DefineFields(const QSqlRecord& record, QList<int>& fieldOfColu
         if (field && field->FieldKind() != fkData)
             RaiseError(QStringLiteral("Column '%1' has the name of a calculated field").arg(column.name()));
         if (!field) {
-            const QString decl =
-                FDriverName == u"QSQLITE" ? declared.value(column.name().toLower()) : PostgresDeclaredType(column);
-            const TColumnType type = ColumnTypeOf(decl, column.metaType());
+            const TColumnType type = typeOf(column);
             std::unique_ptr<TField> made = CreateField(type.DataType, column.name(), type.Size, type.Precision);
-            const bool inTable = declared.contains(column.name().toLower());
+            const bool inTable = writable(column);
             TProviderFlags flags = inTable ? TProviderFlags(pfInUpdate) | pfInWhere : TProviderFlags();
-            if (inTable && keys.contains(column.name().toLower()))
+            if (inTable && target.Keys.contains(column.name().toLower()))
                 flags |= pfInKey;
             made->SetProviderFlags(flags);
             field = AddField(std::move(made));
@@ -237,22 +183,22 @@ void TSqlDataSet::DefineFields(const QSqlRecord& record, QList<int>& fieldOfColu
 TRecordStore TSqlDataSet::ReadRecords(bool defineFields)
 {
     QSqlDatabase db = Database();
-    FDriverName = db.driverName();
+    if (!FDialect || FDriverName != db.driverName()) {
+        FDriverName = db.driverName();
+        FDialect = TSqlDialect::ForDriver(FDriverName);
+    }
+    const TSqlText text = FDialect->ParseQuery(FSQL);
+    FParamNames = text.Names;
     for (const QString& name : FParamNames)
         if (!FParams.contains(name))
             RaiseError(QStringLiteral("Parameter '%1' has no value").arg(name));
-    QString positional;
-    QStringList uses;
-    ParseParamNames(FSQL, &positional, &uses);
     QSqlQuery query(db);
-    // Forward-only keeps SQLite from caching every row a second time. The
-    // PostgreSQL driver then streams rows, and the metadata lookups below
-    // (table names, keys) would cut the stream: there it takes the result whole.
-    query.setForwardOnly(FDriverName == u"QSQLITE");
-    if (!query.prepare(positional))
+    query.setForwardOnly(FDialect->ForwardOnly());
+    query.setNumericalPrecisionPolicy(FDialect->Precision());
+    if (!query.prepare(text.DriverText))
         RaiseError(QStringLiteral("SQL cannot be prepared: %1").arg(query.lastError().text()));
-    for (const QString& name : uses)
-        query.addBindValue(BindValue(Param(name)));
+    for (const QString& name : text.Uses)
+        query.addBindValue(FDialect->Bind(Param(name), ftUnknown));
     if (!query.exec())
         RaiseError(QStringLiteral("SQL failed: %1").arg(query.lastError().text()));
     const QSqlRecord record = query.record();
@@ -285,17 +231,9 @@ QString TSqlDataSet::TableForUpdates() const
 {
     const QString table = UpdateTableName.isEmpty() ? FFoundTable : UpdateTableName;
     if (table.isEmpty())
-        RaiseError(QStringLiteral("No table to write to: set UpdateTableName"));
+        RaiseError(QStringLiteral("Cannot tell which table to write: %1; name it in UpdateTableName")
+                       .arg(FNoTableReason.isEmpty() ? QStringLiteral("the query names none") : FNoTableReason));
     return table;
-}
-
-QString TSqlDataSet::QuotedTable(const QSqlDatabase& db) const
-{
-    const QString table = UpdateTableName.isEmpty() ? FFoundTable : UpdateTableName;
-    QStringList parts;
-    for (const QString& part : table.split(u'.'))
-        parts.append(db.driver()->escapeIdentifier(part, QSqlDriver::TableName));
-    return parts.join(u'.');
 }
 
 QList<TField*> TSqlDataSet::KeyFields() const
@@ -330,54 +268,68 @@ void TSqlDataSet::ApplyUpdates()
         return;
     QSqlDatabase db = Database();
     const QString table = TableForUpdates();
-    const QString quotedTable = QuotedTable(db);
-    QSqlDriver* driver = db.driver();
-    auto quoted = [&](const TField* field) {
-        return driver->escapeIdentifier(field->FieldName(), QSqlDriver::FieldName);
-    };
+    const TSqlDialect& dialect = *FDialect;
     const int count = FieldCount();
+    QList<const TField*> written, finders;
+    for (const TField* field : Fields()) {
+        if (field->FieldKind() != fkData)
+            continue;
+        if (field->ProviderFlags().testFlag(pfInUpdate))
+            written.append(field);
+        if (field->ProviderFlags() & (TProviderFlags(pfInWhere) | pfInKey))
+            finders.append(field);
+    }
+    if (finders.isEmpty())
+        RaiseError(QStringLiteral("No key or where fields to find the records of table %1 by").arg(table));
+    const QList<TField*> keys = KeyFields();
+    auto whereOf = [&](const std::vector<QVariant>& original) {
+        QList<TSqlColumn> where;
+        for (const TField* field : finders)
+            where.append({field->FieldName(), field->DataType(), original[size_t(field->Index())]});
+        return where;
+    };
+    // A value that no statement would write is refused, never dropped: a
+    // column of an expression, of another table, or under another name.
+    for (const TRecord& record : Store().Records) {
+        const auto change = Store().Changes.find(record.Id);
+        if (change == Store().Changes.end())
+            continue;
+        const std::vector<QVariant> now = Decoded(record.Data, count);
+        const std::vector<QVariant> before =
+            change->Status == usModified ? Decoded(change->Original, count) : std::vector<QVariant>(size_t(count));
+        for (const TField* field : Fields()) {
+            const size_t i = size_t(field->Index());
+            if (field->FieldKind() == fkData && !field->ProviderFlags().testFlag(pfInUpdate) &&
+                !SameValue(now[i], before[i]))
+                throw EApplyUpdatesError(QStringLiteral("%1: field '%2' of %3 is not a column of table %4 and cannot "
+                                                        "be written; nothing was saved")
+                                             .arg(Describe(), field->FieldName(), RecordName(record.Data), table));
+        }
+    }
 
-    // Each statement binds every value; only identifiers (quoted by the driver)
-    // are in the text. Statements of the same text are prepared once.
+    // Each statement binds every value; only quoted identifiers are in the
+    // text. Statements of one shape (the same text) are prepared once.
     std::map<QString, QSqlQuery> prepared;
-    auto run = [&](const QString& sql, const QVariantList& values, const QByteArray& record,
-                   const char* what) -> QSqlQuery& {
+    auto run = [&](const TSqlStatement& statement, const QByteArray& record, const char* what) -> QSqlQuery& {
         auto fail = [&](const QSqlQuery& query) {
             return EApplyUpdatesError(
                 QStringLiteral("%1: cannot %2 %3 of table %4: %5; nothing was saved")
                     .arg(Describe(), QLatin1String(what), RecordName(record), table, query.lastError().text()));
         };
-        auto at = prepared.find(sql);
+        auto at = prepared.find(statement.Text);
         if (at == prepared.end()) {
             QSqlQuery query(db);
-            if (!query.prepare(sql))
+            query.setNumericalPrecisionPolicy(dialect.Precision());
+            if (!query.prepare(statement.Text))
                 throw fail(query);
-            at = prepared.emplace(sql, std::move(query)).first;
+            at = prepared.emplace(statement.Text, std::move(query)).first;
         }
         QSqlQuery& query = at->second;
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values.at(i));
+        for (int i = 0; i < statement.Values.size(); ++i)
+            query.bindValue(i, statement.Values.at(i));
         if (!query.exec())
             throw fail(query);
         return query;
-    };
-    auto where = [&](const QByteArray& original, QVariantList& values) {
-        QStringList terms;
-        for (const TField* field : Fields()) {
-            const TProviderFlags flags = field->ProviderFlags();
-            if (field->FieldKind() != fkData || !(flags & (TProviderFlags(pfInWhere) | pfInKey)))
-                continue;
-            const QVariant raw = RecordCodec::Decode(original, field->Index());
-            if (raw.isNull()) {
-                terms.append(quoted(field) + QStringLiteral(" IS NULL"));
-            } else {
-                terms.append(quoted(field) + QStringLiteral(" = ?"));
-                values.append(BindValue(raw));
-            }
-        }
-        if (terms.isEmpty())
-            RaiseError(QStringLiteral("No key or where fields to find the records of table %1 by").arg(table));
-        return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
     };
     auto checkOne = [&](QSqlQuery& query, const QByteArray& record) {
         const int affected = query.numRowsAffected();
@@ -393,17 +345,14 @@ void TSqlDataSet::ApplyUpdates()
                       .arg(affected));
     };
 
-    // Keys the server gave to inserted records, set once everything is committed.
-    QList<QPair<quint32, QVariant>> newKeys;
-    const QList<TField*> keys = KeyFields();
+    // Inserted rows as the server stored them (defaults, generated keys), set once committed.
+    QList<QPair<quint32, std::vector<QVariant>>> stored;
     if (!db.transaction())
         RaiseError(QStringLiteral("Cannot start a transaction: %1").arg(db.lastError().text()));
     try {
-        for (const TRecord& record : Store().Deleted) {
-            QVariantList values;
-            const QString sql = QStringLiteral("DELETE FROM ") + quotedTable + where(record.Data, values);
-            checkOne(run(sql, values, record.Data, "delete"), record.Data);
-        }
+        for (const TRecord& record : Store().Deleted)
+            checkOne(run(dialect.Delete(table, whereOf(Decoded(record.Data, count))), record.Data, "delete"),
+                     record.Data);
         for (const TRecord& record : Store().Records) {
             const auto change = Store().Changes.find(record.Id);
             if (change == Store().Changes.end())
@@ -411,41 +360,43 @@ void TSqlDataSet::ApplyUpdates()
             const std::vector<QVariant> now = Decoded(record.Data, count);
             if (change->Status == usModified) {
                 const std::vector<QVariant> before = Decoded(change->Original, count);
-                QStringList sets;
-                QVariantList values;
-                for (const TField* field : Fields()) {
+                QList<TSqlColumn> sets;
+                for (const TField* field : written) {
                     const size_t i = size_t(field->Index());
-                    if (field->FieldKind() != fkData || !field->ProviderFlags().testFlag(pfInUpdate) ||
-                        (now[i] == before[i] && now[i].isNull() == before[i].isNull()))
-                        continue;
-                    sets.append(quoted(field) + QStringLiteral(" = ?"));
-                    values.append(now[i].isNull() ? QVariant() : BindValue(now[i]));
+                    if (!SameValue(now[i], before[i]))
+                        sets.append({field->FieldName(), field->DataType(), now[i]});
                 }
                 if (sets.isEmpty())
                     continue;
-                const QString sql = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" SET ") +
-                                    sets.join(QStringLiteral(", ")) + where(change->Original, values);
-                checkOne(run(sql, values, record.Data, "update"), change->Original);
+                checkOne(run(dialect.Update(table, sets, whereOf(before)), record.Data, "update"), change->Original);
             } else if (change->Status == usInserted) {
-                QStringList names, marks;
-                QVariantList values;
-                for (const TField* field : Fields()) {
-                    const size_t i = size_t(field->Index());
-                    if (field->FieldKind() != fkData || !field->ProviderFlags().testFlag(pfInUpdate) || now[i].isNull())
-                        continue;
-                    names.append(quoted(field));
-                    marks.append(QStringLiteral("?"));
-                    values.append(BindValue(now[i]));
+                // Every column is written, NULL as NULL; only an empty key is left for the server to make.
+                QList<TSqlColumn> columns;
+                for (const TField* field : written) {
+                    const QVariant& value = now[size_t(field->Index())];
+                    if (!(value.isNull() && keys.contains(field)))
+                        columns.append({field->FieldName(), field->DataType(), value});
                 }
-                const QString sql =
-                    names.isEmpty() ? QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" DEFAULT VALUES")
-                                    : QStringLiteral("INSERT INTO ") + quotedTable + QStringLiteral(" (") +
-                                          names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                          marks.join(QStringLiteral(", ")) + u')';
-                QSqlQuery& query = run(sql, values, record.Data, "insert");
-                if (keys.size() == 1 && now[size_t(keys.first()->Index())].isNull() &&
-                    driver->hasFeature(QSqlDriver::LastInsertId))
-                    newKeys.append({record.Id, query.lastInsertId()});
+                QSqlQuery& query = run(dialect.Insert(table, columns), record.Data, "insert");
+                std::vector<QVariant> row = now;
+                if (dialect.ReturnsInserted()) {
+                    if (!query.next())
+                        throw EApplyUpdatesError(
+                            QStringLiteral("%1: %2 inserted into table %3 cannot be read back: %4; nothing was saved")
+                                .arg(Describe(), RecordName(record.Data), table, query.lastError().text()));
+                    const QSqlRecord columnsBack = query.record();
+                    for (int c = 0; c < columnsBack.count(); ++c) {
+                        const TField* field = FindField(columnsBack.fieldName(c));
+                        if (field && field->FieldKind() == fkData &&
+                            (field->ProviderFlags() & (TProviderFlags(pfInUpdate) | pfInKey)))
+                            row[size_t(field->Index())] = query.value(c);
+                    }
+                    query.finish();
+                } else if (keys.size() == 1 && now[size_t(keys.first()->Index())].isNull() &&
+                           db.driver()->hasFeature(QSqlDriver::LastInsertId)) {
+                    row[size_t(keys.first()->Index())] = query.lastInsertId();
+                }
+                stored.append({record.Id, std::move(row)});
             }
         }
         prepared.clear(); // finished statements, so the commit finds none open
@@ -459,16 +410,16 @@ void TSqlDataSet::ApplyUpdates()
         throw;
     }
     // Written: what the records hold now is what the server holds.
-    for (const auto& [id, key] : newKeys) {
+    bool readBack = false;
+    for (auto& [id, row] : stored) {
         const int index = Store().IndexOfId(id);
-        if (index < 0 || !key.isValid())
+        if (index < 0)
             continue;
-        std::vector<QVariant> values = Decoded(Store().Records[size_t(index)].Data, count);
-        values[size_t(keys.first()->Index())] = key;
-        Store().Records[size_t(index)].Data = RecordCodec::Encode(values.data(), count);
+        Store().Records[size_t(index)].Data = EncodeRecord(row);
+        readBack = true;
     }
     MergeChangeLog();
-    if (!newKeys.isEmpty())
+    if (readBack)
         DataEvent(deDataSetChange);
 }
 

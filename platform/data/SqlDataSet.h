@@ -9,12 +9,16 @@
 
 #include <QMap>
 #include <QSqlDatabase>
+#include <memory>
+
+class TSqlDialect;
 
 class TSqlDataSet : public TDataSet
 {
     Q_OBJECT
 public:
     explicit TSqlDataSet(QObject* parent = nullptr);
+    ~TSqlDataSet() override;
 
     // The Qt SQL connection by name (QSqlDatabase::database); empty: the default.
     QString ConnectionName;
@@ -26,8 +30,10 @@ public:
     // Raises EDatabaseError for a name the SQL does not hold.
     void SetParam(const QString& name, const QVariant& value);
     QVariant Param(const QString& name) const;
-    // The table that ApplyUpdates writes; found from the query's columns when
-    // the driver tells it, else from a plain "FROM table", unless set here.
+    // The table that ApplyUpdates writes (set it before Open). Unset, it is the
+    // one table the driver names for the query's table columns; when they come
+    // from several tables (a join) or the driver names none, ApplyUpdates is
+    // refused until it is set. Only that table's own columns are written.
     QString UpdateTableName;
 
     // Writes every pending change in one transaction. A row that the server
@@ -49,16 +55,17 @@ private:
     TRecordStore ReadRecords(bool defineFields);
     void DefineFields(const class QSqlRecord& record, QList<int>& fieldOfColumn);
     QString TableForUpdates() const;
-    QString QuotedTable(const QSqlDatabase& db) const;
+    const TSqlDialect& Dialect() const;
     QList<TField*> KeyFields() const;
     QString RecordName(const QByteArray& record) const;
     QString KeyText(const QByteArray& record) const;
-    QVariant BindValue(const QVariant& raw) const;
 
     QString FSQL;
     QStringList FParamNames;
     QMap<QString, QVariant> FParams;
     QString FDriverName;
-    QString FFoundTable;        // the table the last open found
-    QList<TField*> FAutoFields; // fields made from the result, not by code
+    mutable std::unique_ptr<TSqlDialect> FDialect; // chosen from the driver on open
+    QString FFoundTable;                           // the table the last open found
+    QString FNoTableReason;                        // why it found none
+    QList<TField*> FAutoFields;                    // fields made from the result, not by code
 };

@@ -9,6 +9,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +36,16 @@ private slots:
     void badInputLeavesDataSetUnchanged();
     void parametersAreBound_data() { Backends(); }
     void parametersAreBound();
+    void parametersSkipQuotedTextAndComments_data();
+    void parametersSkipQuotedTextAndComments();
+    void writesOnlyTheTableTheDriverNames_data();
+    void writesOnlyTheTableTheDriverNames();
+    void dateTimesAreWallClockValues_data() { Backends(); }
+    void dateTimesAreWallClockValues();
+    void decimalsKeepEveryDigit_data();
+    void decimalsKeepEveryDigit();
+    void insertWritesNullsAndReadsTheRowBack_data() { Backends(); }
+    void insertWritesNullsAndReadsTheRowBack();
 
 private:
     void Backends();
@@ -42,6 +53,9 @@ private:
     bool Exec(const QString& backend, const QString& sql, const QVariantList& values = {});
     QVariant Scalar(const QString& backend, const QString& sql);
     void MakeItems(const QString& backend);
+    // Every row of a table, every column as text, ordered by the first column.
+    QStringList Rows(const QString& backend, const QString& table);
+    void MakeUnits(const QString& backend);
 
     TPostgresFixture FPostgres;
     QTemporaryDir FDir;
@@ -148,7 +162,6 @@ void TestSqlDataSet::typeMapping_data()
     };
     const QList<TRow> common = {
         {"VARCHAR(20)", u"消防"_qs, ftString, 20, 0, "消防"},
-        {"DECIMAL(10,2)", u"1234.5"_qs, ftFMTBcd, 2, 10, "1234.5"},
         {"NUMERIC(1,0)", 1, ftFMTBcd, 0, 1, "1"},
         {"DATE", u"2024-02-29"_qs, ftDate, 0, 0, "2024/02/29"},
         {"TIMESTAMP", u"2024-02-29 13:45:10"_qs, ftTimeStamp, 0, 0, "2024/02/29 13:45:10"},
@@ -165,6 +178,11 @@ void TestSqlDataSet::typeMapping_data()
                 << backend << QString::fromLatin1(r.declared) << r.value << int(r.type) << r.size << r.precision
                 << QString::fromUtf8(r.text);
     }
+    // SQLite keeps decimals as doubles; PostgreSQL's are read as their text, every digit kept.
+    QTest::addRow("sqlite DECIMAL(10,2)")
+        << u"sqlite"_qs << u"DECIMAL(10,2)"_qs << QVariant(u"1234.5"_qs) << int(ftFMTBcd) << 2 << 10 << u"1234.5"_qs;
+    QTest::addRow("pg DECIMAL(10,2)") << u"pg"_qs << u"DECIMAL(10,2)"_qs << QVariant(u"1234.5"_qs) << int(ftFMTBcd) << 2
+                                      << 10 << u"1234.50"_qs;
     QTest::addRow("sqlite DATETIME") << u"sqlite"_qs << u"DATETIME"_qs << QVariant(u"2024-03-01 08:00:00"_qs)
                                      << int(ftDateTime) << 0 << 0 << u"2024/03/01 08:00:00"_qs;
     QTest::addRow("sqlite BLOB") << u"sqlite"_qs << u"BLOB"_qs << QVariant(QByteArray("\x01\x02", 2)) << int(ftBlob)
@@ -541,6 +559,284 @@ void TestSqlDataSet::parametersAreBound()
     ds.ApplyUpdates();
     QCOMPARE(Scalar(backend, u"SELECT name FROM items WHERE id = 2"_qs).toString(), u"O'Neil\"; --"_qs);
     QCOMPARE(Scalar(backend, u"SELECT COUNT(*) FROM items"_qs).toInt(), 5);
+}
+
+QStringList TestSqlDataSet::Rows(const QString& backend, const QString& table)
+{
+    QSqlQuery q(QSqlDatabase::database(Other(backend)));
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)))
+        return {QStringLiteral("<error: %1>").arg(q.lastError().text())};
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int c = 0; c < q.record().count(); ++c)
+            cells.append(q.isNull(c) ? QStringLiteral("NULL") : q.value(c).toString());
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+void TestSqlDataSet::MakeUnits(const QString& backend)
+{
+    QVERIFY(Exec(backend, u"DROP VIEW IF EXISTS unit_staff"_qs));
+    QVERIFY(Exec(backend, u"DROP TABLE IF EXISTS staff"_qs));
+    QVERIFY(Exec(backend, u"DROP TABLE IF EXISTS units"_qs));
+    QVERIFY(Exec(backend, u"CREATE TABLE units (code VARCHAR(4) PRIMARY KEY, name VARCHAR(20))"_qs));
+    QVERIFY(Exec(backend, u"CREATE TABLE staff (id INTEGER PRIMARY KEY, unit VARCHAR(4), name VARCHAR(20))"_qs));
+    QVERIFY(Exec(backend, u"INSERT INTO units VALUES ('U1', '中正分隊'), ('U2', '大同分隊')"_qs));
+    QVERIFY(
+        Exec(backend, u"INSERT INTO staff VALUES (1, 'U1', '王小明'), (2, 'U1', '中正分隊'), (3, 'U2', '李大華')"_qs));
+    QVERIFY(Exec(backend, u"CREATE VIEW unit_staff AS SELECT units.code, units.name, staff.id, staff.unit "
+                          "FROM units JOIN staff ON staff.unit = units.code"_qs));
+}
+
+void TestSqlDataSet::parametersSkipQuotedTextAndComments_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    const QString tail = u"\nAND id = :id ORDER BY id"_qs;
+    for (const QString& backend : {u"sqlite"_qs, u"pg"_qs}) {
+        QTest::addRow("%s quoted", qPrintable(backend))
+            << backend << QStringLiteral("SELECT id, name FROM items WHERE name <> ':x' AND name <> 'it''s :y'") + tail;
+        QTest::addRow("%s line comment", qPrintable(backend))
+            << backend << QStringLiteral("SELECT id, name FROM items -- which ? :w\nWHERE 1 = 1") + tail;
+        QTest::addRow("%s block comment", qPrintable(backend))
+            << backend << QStringLiteral("SELECT id, name /* :v ? */ FROM items WHERE 1 = 1") + tail;
+    }
+    QTest::addRow("pg dollar") << u"pg"_qs
+                               << QStringLiteral("SELECT id, name FROM items WHERE name <> $$:x ? '$$") + tail;
+    QTest::addRow("pg dollar tag") << u"pg"_qs
+                                   << QStringLiteral("SELECT id, name FROM items WHERE name <> $t$ :y $ $$ $t$") + tail;
+    QTest::addRow("pg escape string") << u"pg"_qs
+                                      << QStringLiteral(R"(SELECT id, name FROM items WHERE name <> E'\':z ?\\')") +
+                                             tail;
+    QTest::addRow("pg nested comment") << u"pg"_qs
+                                       << QStringLiteral("SELECT id, name FROM items /* a /* :u */ ? */ WHERE 1 = 1") +
+                                              tail;
+}
+
+void TestSqlDataSet::parametersSkipQuotedTextAndComments()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    MakeItems(backend);
+    TSqlDataSet ds;
+    ds.ConnectionName = Main(backend);
+    ds.SetSQL(sql);
+    QCOMPARE(ds.ParamNames(), QStringList{u"id"_qs});
+    ds.SetParam(u"id"_qs, 2);
+    ds.Open();
+    QCOMPARE(ds.ParamNames(), QStringList{u"id"_qs});
+    QCOMPARE(ds.RecordCount(), 1);
+    QCOMPARE(ds.FieldByName(u"name"_qs)->AsString(), u"水泥"_qs);
+}
+
+void TestSqlDataSet::writesOnlyTheTableTheDriverNames_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("updateTable");
+    QTest::addColumn<QString>("edit");  // the field given a new value on unit U1
+    QTest::addColumn<QString>("error"); // empty: written to units
+    const QString subquery = u"SELECT code, name, (SELECT COUNT(*) FROM staff WHERE staff.unit = units.code) AS n "
+                             "FROM units ORDER BY code"_qs;
+    const QString join = u"SELECT units.code, units.name, staff.id, staff.unit FROM units "
+                         "JOIN staff ON staff.unit = units.code ORDER BY staff.id"_qs;
+    const QString joinOneTable = u"SELECT units.code, units.name, staff.name AS staff_name FROM units "
+                                 "JOIN staff ON staff.unit = units.code ORDER BY staff.id"_qs;
+    for (const QString& backend : {u"sqlite"_qs, u"pg"_qs}) {
+        const char* b = qPrintable(backend);
+        QTest::addRow("%s correlated subquery", b) << backend << subquery << QString() << u"name"_qs << QString();
+        QTest::addRow("%s subquery column", b)
+            << backend << subquery << QString() << u"n"_qs << u"field 'n' of the record (code=U1) is not a column"_qs;
+        QTest::addRow("%s join", b) << backend << join << QString() << u"name"_qs
+                                    << u"Cannot tell which table to write: its columns come from the tables"_qs;
+        QTest::addRow("%s join named", b) << backend << join << u"units"_qs << u"name"_qs << QString();
+        QTest::addRow("%s join other table's column", b)
+            << backend << join << u"units"_qs << u"unit"_qs << u"field 'unit'"_qs;
+        // Only one table's columns can be written: that is the table.
+        QTest::addRow("%s join of one table's columns", b)
+            << backend << joinOneTable << QString() << u"name"_qs << QString();
+        QTest::addRow("%s alias", b) << backend << u"SELECT code, name AS title FROM units ORDER BY code"_qs
+                                     << QString() << u"title"_qs << u"field 'title'"_qs;
+    }
+    // SQLite names the view's two tables; PostgreSQL names the view, which cannot take the update.
+    QTest::addRow("sqlite view") << u"sqlite"_qs << u"SELECT * FROM unit_staff"_qs << QString() << u"name"_qs
+                                 << u"Cannot tell which table to write"_qs;
+    QTest::addRow("pg view") << u"pg"_qs << u"SELECT * FROM unit_staff"_qs << QString() << u"name"_qs
+                             << u"cannot update"_qs;
+}
+
+void TestSqlDataSet::writesOnlyTheTableTheDriverNames()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    QFETCH(QString, updateTable);
+    QFETCH(QString, edit);
+    QFETCH(QString, error);
+    MakeUnits(backend);
+    const QStringList units = Rows(backend, u"units"_qs);
+    const QStringList staff = Rows(backend, u"staff"_qs);
+    QCOMPARE(units.size(), 2);
+    TSqlDataSet ds;
+    ds.setObjectName(u"unitsQuery"_qs);
+    ds.ConnectionName = Main(backend);
+    ds.UpdateTableName = updateTable;
+    ds.SetSQL(sql);
+    ds.Open();
+    QVERIFY(ds.Locate(u"code"_qs, u"U1"_qs));
+    ds.Edit();
+    ds.FieldByName(edit)->SetAsString(u"9"_qs);
+    ds.Post();
+    if (!error.isEmpty()) {
+        try {
+            ds.ApplyUpdates();
+            QFAIL("ApplyUpdates wrote a change it cannot place");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message().contains(u"unitsQuery"_qs), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(error), qPrintable(e.Message()));
+        }
+        QCOMPARE(ds.ChangeCount(), 1);
+        QCOMPARE(Rows(backend, u"units"_qs), units);
+    } else {
+        ds.ApplyUpdates();
+        QCOMPARE(ds.ChangeCount(), 0);
+        QCOMPARE(Rows(backend, u"units"_qs), QStringList({u"U1|9"_qs, units.at(1)}));
+        QCOMPARE(ds.FieldByName(u"code"_qs)->AsString() + u'|' + ds.FieldByName(u"name"_qs)->AsString(), u"U1|9"_qs);
+    }
+    QCOMPARE(Rows(backend, u"staff"_qs), staff);
+}
+
+void TestSqlDataSet::dateTimesAreWallClockValues()
+{
+    QFETCH(QString, backend);
+    QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Taipei")); // the server keeps UTC
+    QVERIFY(Exec(backend, u"DROP TABLE IF EXISTS stamps"_qs));
+    QVERIFY(Exec(backend, u"CREATE TABLE stamps (id INTEGER PRIMARY KEY, at TIMESTAMP, day DATE, "
+                          "note VARCHAR(10))"_qs));
+    // PostgreSQL keeps microseconds; SQLite keeps the text it was given.
+    const QString fine = backend == u"pg" ? u"2024-01-02 03:04:05.123456"_qs : u"2024-01-02 03:04:05.123"_qs;
+    QVERIFY(Exec(backend, u"INSERT INTO stamps VALUES (1, ?, '2024-01-02', 'a')"_qs, {fine}));
+    TSqlDataSet ds;
+    ds.ConnectionName = Main(backend);
+    ds.SetSQL(u"SELECT id, at, day, note FROM stamps ORDER BY id"_qs);
+    ds.Open();
+    QCOMPARE(ds.FieldByName(u"at"_qs)->AsString(), u"2024/01/02 03:04:05"_qs);
+    // A row with a fine time stamp is found by it again.
+    ds.Edit();
+    ds.FieldByName(u"note"_qs)->SetAsString(u"b"_qs);
+    ds.Post();
+    ds.Append();
+    ds.FieldByName(u"id"_qs)->SetAsInteger(2);
+    ds.FieldByName(u"at"_qs)->SetAsDateTime(EncodeDateTime(2024, 5, 1, 8, 30, 0, 0));
+    ds.FieldByName(u"day"_qs)->SetAsDateTime(EncodeDate(2024, 5, 1));
+    ds.Post();
+    ds.ApplyUpdates();
+    QCOMPARE(Rows(backend, u"(SELECT id, CAST(at AS TEXT), CAST(day AS TEXT), note FROM stamps) AS t"_qs),
+             QStringList({u"1|"_qs + fine + u"|2024-01-02|b"_qs, u"2|2024-05-01 08:30:00|2024-05-01|NULL"_qs}));
+    // Both rows are found by their stamps again, after a re-read as well.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            ds.FieldByName(u"note"_qs)->SetAsString(QStringLiteral("p%1").arg(pass));
+            ds.Post();
+        }
+        ds.ApplyUpdates();
+        QCOMPARE(Scalar(backend, QStringLiteral("SELECT COUNT(*) FROM stamps WHERE note = 'p%1'").arg(pass)).toInt(),
+                 2);
+        ds.Close();
+        ds.Open();
+        QCOMPARE(ds.FieldByName(u"at"_qs)->AsString(), u"2024/01/02 03:04:05"_qs);
+        ds.Last();
+        QCOMPARE(ds.FieldByName(u"at"_qs)->AsString(), u"2024/05/01 08:30:00"_qs);
+        QCOMPARE(ds.FieldByName(u"day"_qs)->AsString(), u"2024/05/01"_qs);
+    }
+}
+
+void TestSqlDataSet::decimalsKeepEveryDigit_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("changed");
+    // SQLite keeps decimals as doubles: what a double holds round-trips.
+    QTest::addRow("sqlite") << u"sqlite"_qs << u"DECIMAL(10,4)"_qs << u"1234.5678"_qs << u"8765.4321"_qs;
+    QTest::addRow("pg") << u"pg"_qs << u"NUMERIC(18,4)"_qs << u"12345678901234.5678"_qs << u"98765432109876.5432"_qs;
+    QTest::addRow("pg negative") << u"pg"_qs << u"NUMERIC(18,4)"_qs << u"-99999999999999.9999"_qs << u"0.0001"_qs;
+}
+
+void TestSqlDataSet::decimalsKeepEveryDigit()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, declared);
+    QFETCH(QString, value);
+    QFETCH(QString, changed);
+    QVERIFY(Exec(backend, u"DROP TABLE IF EXISTS amounts"_qs));
+    QVERIFY(Exec(
+        backend,
+        QStringLiteral("CREATE TABLE amounts (id INTEGER PRIMARY KEY, amount %1, note VARCHAR(10))").arg(declared)));
+    QVERIFY(Exec(backend, QStringLiteral("INSERT INTO amounts VALUES (1, %1, 'a')").arg(value)));
+    TSqlDataSet ds;
+    ds.ConnectionName = Main(backend);
+    ds.SetSQL(u"SELECT id, amount, note FROM amounts"_qs);
+    ds.Open();
+    QCOMPARE(ds.FieldByName(u"amount"_qs)->AsString(), value);
+    ds.Edit();
+    ds.FieldByName(u"note"_qs)->SetAsString(u"b"_qs); // the row is found by its exact amount
+    ds.Post();
+    ds.ApplyUpdates();
+    QCOMPARE(Rows(backend, u"(SELECT id, CAST(amount AS TEXT), note FROM amounts) AS t"_qs),
+             QStringList{u"1|"_qs + value + u"|b"_qs});
+    ds.Edit();
+    ds.FieldByName(u"amount"_qs)->SetAsString(changed);
+    ds.Post();
+    ds.ApplyUpdates();
+    QCOMPARE(Rows(backend, u"(SELECT id, CAST(amount AS TEXT), note FROM amounts) AS t"_qs),
+             QStringList{u"1|"_qs + changed + u"|b"_qs});
+}
+
+void TestSqlDataSet::insertWritesNullsAndReadsTheRowBack()
+{
+    QFETCH(QString, backend);
+    QVERIFY(Exec(backend, u"DROP TABLE IF EXISTS counts"_qs));
+    QVERIFY(Exec(backend, backend == u"pg" ? u"CREATE TABLE counts (id SERIAL PRIMARY KEY, qty INTEGER DEFAULT 0, "
+                                             "label VARCHAR(10) DEFAULT 'x')"_qs
+                                           : u"CREATE TABLE counts (id INTEGER PRIMARY KEY, qty INTEGER DEFAULT 0, "
+                                             "label VARCHAR(10) DEFAULT 'x')"_qs));
+    TSqlDataSet ds;
+    ds.ConnectionName = Main(backend);
+    ds.SetSQL(u"SELECT id, qty, label FROM counts ORDER BY id"_qs);
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(u"label"_qs)->SetAsString(u"a"_qs); // qty left NULL
+    ds.Post();
+    ds.Append();
+    ds.FieldByName(u"qty"_qs)->SetAsInteger(3); // label left NULL
+    ds.Post();
+    ds.ApplyUpdates();
+    const QStringList stored = {u"1|NULL|a"_qs, u"2|3|NULL"_qs};
+    QCOMPARE(Rows(backend, u"counts"_qs), stored);
+    auto shown = [&] {
+        QStringList rows;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList cells;
+            for (const QString& name : {u"id"_qs, u"qty"_qs, u"label"_qs}) {
+                const TField* field = ds.FieldByName(name);
+                cells.append(field->IsNull() ? u"NULL"_qs : field->AsString());
+            }
+            rows.append(cells.join(u'|'));
+        }
+        return rows;
+    };
+    QCOMPARE(shown(), stored); // the generated keys read back
+    // The inserted rows are found again by what they hold.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(u"qty"_qs)->SetAsInteger(5);
+    ds.Post();
+    ds.ApplyUpdates();
+    QCOMPARE(Rows(backend, u"counts"_qs), QStringList({u"1|5|a"_qs, u"2|3|NULL"_qs}));
+    QCOMPARE(shown(), Rows(backend, u"counts"_qs));
 }
 
 QTEST_GUILESS_MAIN(TestSqlDataSet)

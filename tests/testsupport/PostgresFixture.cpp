@@ -93,7 +93,8 @@ bool TPostgresFixture::Start()
               QStringLiteral("--no-sync")},
              120000))
         return false;
-    const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off -c full_page_writes=off")
+    const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off -c full_page_writes=off "
+                                           "-c timezone=UTC")
                                 .arg(FDir.path())
                                 .arg(Port());
     if (!Run(QStringLiteral("pg_ctl"),

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A PostgreSQL cluster of its own for one test run: initdb and pg_ctl from
+// A PostgreSQL cluster of its own for one test run, its clock on UTC: initdb and pg_ctl from
 // Debian's postgresql package in a temporary folder, reachable only through a
 // Unix socket in that folder, stopped and removed when the fixture ends. The
 // server refuses to run as root, so a root run starts it as "postgres".
