@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -354,9 +355,12 @@ QVariant TStringField::RawOf(const QVariant& value) const
         RaiseBadValue(value);
     const QString text = value.toString();
     // A longer text would be cut by some servers and refused by others: refuse it here, whole.
-    if (Size() > 0 && text.size() > Size())
+    // Characters are counted as servers count them: a pair of UTF-16 surrogates is one.
+    const qsizetype length =
+        text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+    if (Size() > 0 && length > Size())
         throw EDatabaseError(QStringLiteral("Text of %1 characters is too long for field '%2' (at most %3)")
-                                 .arg(text.size())
+                                 .arg(length)
                                  .arg(FieldName())
                                  .arg(Size()));
     return text;

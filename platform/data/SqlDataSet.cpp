@@ -270,12 +270,11 @@ void TSqlDataSet::ApplyUpdates()
     const QString table = TableForUpdates();
     const TSqlDialect& dialect = *FDialect;
     const int count = FieldCount();
-    QList<const TField*> written, finders;
+    QList<const TField*> written, unwritten, finders;
     for (const TField* field : Fields()) {
         if (field->FieldKind() != fkData)
             continue;
-        if (field->ProviderFlags().testFlag(pfInUpdate))
-            written.append(field);
+        (field->ProviderFlags().testFlag(pfInUpdate) ? written : unwritten).append(field);
         if (field->ProviderFlags() & (TProviderFlags(pfInWhere) | pfInKey))
             finders.append(field);
     }
@@ -288,25 +287,6 @@ void TSqlDataSet::ApplyUpdates()
             where.append({field->FieldName(), field->DataType(), original[size_t(field->Index())]});
         return where;
     };
-    // A value that no statement would write is refused, never dropped: a
-    // column of an expression, of another table, or under another name.
-    for (const TRecord& record : Store().Records) {
-        const auto change = Store().Changes.find(record.Id);
-        if (change == Store().Changes.end())
-            continue;
-        const std::vector<QVariant> now = Decoded(record.Data, count);
-        const std::vector<QVariant> before =
-            change->Status == usModified ? Decoded(change->Original, count) : std::vector<QVariant>(size_t(count));
-        for (const TField* field : Fields()) {
-            const size_t i = size_t(field->Index());
-            if (field->FieldKind() == fkData && !field->ProviderFlags().testFlag(pfInUpdate) &&
-                !SameValue(now[i], before[i]))
-                throw EApplyUpdatesError(QStringLiteral("%1: field '%2' of %3 is not a column of table %4 and cannot "
-                                                        "be written; nothing was saved")
-                                             .arg(Describe(), field->FieldName(), RecordName(record.Data), table));
-        }
-    }
-
     // Each statement binds every value; only quoted identifiers are in the
     // text. Statements of one shape (the same text) are prepared once.
     std::map<QString, QSqlQuery> prepared;
@@ -330,6 +310,18 @@ void TSqlDataSet::ApplyUpdates()
         if (!query.exec())
             throw fail(query);
         return query;
+    };
+    // A value that no statement would write is refused, never dropped: a
+    // column of an expression, of another table, or under another name.
+    auto checkWritten = [&](const std::vector<QVariant>& now, const std::vector<QVariant>& before,
+                            const QByteArray& record) {
+        for (const TField* field : unwritten) {
+            const size_t i = size_t(field->Index());
+            if (!SameValue(now[i], before[i]))
+                throw EApplyUpdatesError(QStringLiteral("%1: field '%2' of %3 is not a column of table %4 and cannot "
+                                                        "be written; nothing was saved")
+                                             .arg(Describe(), field->FieldName(), RecordName(record), table));
+        }
     };
     auto checkOne = [&](QSqlQuery& query, const QByteArray& record) {
         const int affected = query.numRowsAffected();
@@ -360,6 +352,7 @@ void TSqlDataSet::ApplyUpdates()
             const std::vector<QVariant> now = Decoded(record.Data, count);
             if (change->Status == usModified) {
                 const std::vector<QVariant> before = Decoded(change->Original, count);
+                checkWritten(now, before, record.Data);
                 QList<TSqlColumn> sets;
                 for (const TField* field : written) {
                     const size_t i = size_t(field->Index());
@@ -370,6 +363,7 @@ void TSqlDataSet::ApplyUpdates()
                     continue;
                 checkOne(run(dialect.Update(table, sets, whereOf(before)), record.Data, "update"), change->Original);
             } else if (change->Status == usInserted) {
+                checkWritten(now, std::vector<QVariant>(size_t(count)), record.Data);
                 // Every column is written, NULL as NULL; only an empty key is left for the server to make.
                 QList<TSqlColumn> columns;
                 for (const TField* field : written) {

@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -189,9 +190,14 @@ void TcxDBTextEdit::keyPressEvent(QKeyEvent* event)
 
 void TcxDBTextEdit::LoadValue(const TField* field)
 {
+    const QString text = !field ? QString() : hasFocus() ? field->EditText() : field->DisplayText();
+    // The size bounds what is typed, never what was stored: a longer stored
+    // text (a server that does not enforce the size, or counts characters
+    // where the editor counts UTF-16 units) is shown whole; Post refuses it
+    // while it is still too long.
     if (field && field->DataType() == ftString && field->Size() > 0)
-        setMaxLength(field->Size());
-    SetEditValue(!field ? QString() : hasFocus() ? field->EditText() : field->DisplayText());
+        setMaxLength(qMax(field->Size(), int(text.size())));
+    SetEditValue(text);
 }
 
 void TcxDBTextEdit::StoreValue(TField& field)
@@ -506,18 +512,65 @@ void TcxDBSpinEdit::focusOutEvent(QFocusEvent* event)
     QDoubleSpinBox::focusOutEvent(event);
 }
 
+QString TcxDBSpinEdit::textFromValue(double value) const
+{
+    // The stored text while the value is the one loaded (a decimal may have
+    // more digits than a double); a float in its shortest exact form.
+    if (!FLoadedText.isEmpty() && value == FLoadedValue)
+        return FLoadedText;
+    if (FShortest) {
+        QString text = locale().toString(value, 'f', QLocale::FloatingPointShortest);
+        if (!isGroupSeparatorShown())
+            text.remove(locale().groupSeparator());
+        return text;
+    }
+    return QDoubleSpinBox::textFromValue(value);
+}
+
 void TcxDBSpinEdit::LoadValue(const TField* field)
 {
+    FLoadedText.clear();
     if (field && IsNumberField(field)) {
+        // Places and range are the field's own, so that no value it can hold
+        // is rounded or clamped by being shown.
+        const auto* numeric = dynamic_cast<const TNumericField*>(field);
         const bool decimal = field->DataType() == ftBCD || field->DataType() == ftFMTBcd;
-        setDecimals(IsWholeNumberField(field) ? 0 : decimal ? field->Size() : 2);
+        double limit = std::numeric_limits<double>::max();
+        int places = 0;
+        FShortest = false;
+        if (field->DataType() == ftSmallint)
+            limit = std::numeric_limits<qint16>::max();
+        else if (field->DataType() == ftInteger)
+            limit = std::numeric_limits<qint32>::max();
+        else if (field->DataType() == ftLargeint)
+            limit = double(std::numeric_limits<qint64>::max());
+        else if (decimal) {
+            places = field->Size();
+            if (numeric && numeric->Precision() > 0)
+                limit = std::pow(10.0, numeric->Precision() - places) - std::pow(10.0, -places);
+        } else {
+            places = std::numeric_limits<double>::max_exponent10 + std::numeric_limits<double>::digits10;
+            FShortest = true;
+        }
+        setDecimals(places);
+        setRange(field->DataType() == ftSmallint  ? std::numeric_limits<qint16>::min()
+                 : field->DataType() == ftInteger ? std::numeric_limits<qint32>::min()
+                                                  : -limit,
+                 limit);
+        setSingleStep(1);
     }
     // A text field shows its number, or nothing when it holds none.
     bool number = field && !field->IsNull();
     const double value = !number ? 0 : IsNumberField(field) ? field->AsFloat() : field->AsString().toDouble(&number);
     ShowNull(!number);
-    if (number)
+    if (number) {
+        if (field && (field->DataType() == ftBCD || field->DataType() == ftFMTBcd || field->DataType() == ftLargeint)) {
+            FLoadedText = field->AsString();
+            FLoadedValue = value;
+        }
         setValue(value);
+        lineEdit()->setText(textFromValue(this->value()));
+    }
 }
 
 void TcxDBSpinEdit::StoreValue(TField& field)
@@ -526,8 +579,12 @@ void TcxDBSpinEdit::StoreValue(TField& field)
         field.Clear();
         return;
     }
-    if (IsWholeNumberField(&field))
-        field.SetAsLargeInt(qRound64(value()));
+    if (!FLoadedText.isEmpty() && value() == FLoadedValue)
+        field.SetAsString(FLoadedText); // unchanged: every digit as it was
+    else if (IsWholeNumberField(&field))
+        field.SetAsLargeInt(std::llround(value())); // qRound64 adds 0.5, which rounds above 2^52
+    else if (FShortest)
+        field.SetAsFloat(value());
     else
         field.SetAsString(QString::number(value(), 'f', decimals()));
 }

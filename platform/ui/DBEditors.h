@@ -238,7 +238,7 @@ private:
 
 // ---- Numbers ----
 
-// A number editor with spin buttons; decimals follow the field.
+// A number editor with spin buttons; decimals and range follow the field.
 class TcxDBSpinEdit : public QDoubleSpinBox, private TcxDBEditorValue
 {
     Q_OBJECT
@@ -251,6 +251,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void stepBy(int steps) override;
+    QString textFromValue(double value) const override;
 
 private:
     void LoadValue(const TField* field) override;
@@ -258,6 +259,9 @@ private:
     void SetEditorReadOnly(bool readOnly) override { setReadOnly(readOnly); }
     void ShowNull(bool value);
     bool FNull = true;
+    bool FShortest = false; // floats: the shortest text that reads back as the value
+    QString FLoadedText;    // a decimal or large integer as loaded, every digit
+    double FLoadedValue = 0;
     TcxDBDataBinding FDataBinding{*this};
 };
 

@@ -85,6 +85,8 @@ private slots:
     void oneDigitDecimalBoxStoresOneZeroAndNull();
     void lookupShowsTheNameAndStoresTheKey();
     void datesShowTheirPartsAndClearToNull();
+    void storedValuesAreNeverCutOrRounded_data();
+    void storedValuesAreNeverCutOrRounded();
     void readOnlyFieldsGiveReadOnlyEditors_data();
     void readOnlyFieldsGiveReadOnlyEditors();
 
@@ -612,6 +614,113 @@ void TstLayOutDB::datesShowTheirPartsAndClearToNull()
     people->Next();
     QVERIFY(shift->IsNull());
     QCOMPARE(shift->text().trimmed(), QString());
+}
+
+void TstLayOutDB::storedValuesAreNeverCutOrRounded_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QString>("stored"); // an SQL literal, written through the other connection
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("keys");  // "end+!", "end-A" (backspace, then A), "up", "type 0.125"
+    QTest::addColumn<QString>("after"); // the column as text after Post and ApplyUpdates; empty: Post refused
+    // SQLite keeps text longer than its VARCHAR size; the editor shows it whole and Post refuses it.
+    QTest::newRow("longer than the size") << "text"
+                                          << "VARCHAR(5)" << QString::fromUtf16(u"'台北市中正區重慶南路'")
+                                          << QString::fromUtf16(u"台北市中正區重慶南路") << "end-!" << QString();
+    // Five characters beyond the 16-bit range are ten UTF-16 units: within the size.
+    QTest::newRow("characters, not units")
+        << "text"
+        << "VARCHAR(5)" << QString::fromUtf16(u"'𠀀𠀁𠀂𠀃𠀄'") << QString::fromUtf16(u"𠀀𠀁𠀂𠀃𠀄") << "end-A"
+        << QString::fromUtf16(u"𠀀𠀁𠀂𠀃A");
+    QTest::newRow("float places") << "spin"
+                                  << "REAL"
+                                  << "1.2345"
+                                  << "1.2345"
+                                  << "up"
+                                  << "2.2345";
+    QTest::newRow("float typed") << "spin"
+                                 << "REAL"
+                                 << "NULL"
+                                 << ""
+                                 << "type 0.125"
+                                 << "0.125";
+    QTest::newRow("large integer") << "spin"
+                                   << "BIGINT"
+                                   << "5000000000000000"
+                                   << "5000000000000000"
+                                   << "up"
+                                   << "5000000000000001";
+    QTest::newRow("decimal") << "spin"
+                             << "DECIMAL(18,4)"
+                             << "12345678901.2345"
+                             << "12345678901.2345"
+                             << "up"
+                             << "12345678902.2345";
+}
+
+void TstLayOutDB::storedValuesAreNeverCutOrRounded()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, declared);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, keys);
+    QFETCH(QString, after);
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("other")));
+    QVERIFY(q.exec(QStringLiteral("DROP TABLE IF EXISTS kept")));
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE kept (id INTEGER PRIMARY KEY, v %1)").arg(declared)));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO kept VALUES (1, %1)").arg(stored)));
+    const QString before = Scalar(QStringLiteral("SELECT CAST(v AS TEXT) FROM kept")).toString();
+    TSqlDataSet kept;
+    kept.ConnectionName = QStringLiteral("main");
+    kept.SetSQL(QStringLiteral("SELECT id, v FROM kept"));
+    kept.Open();
+    TDataSource source;
+    source.SetDataSet(&kept);
+    TWindow w(&source);
+    TField* field = kept.FieldByName(QStringLiteral("v"));
+    QWidget* control = nullptr;
+    QLineEdit* line = nullptr;
+    if (editor == "spin") {
+        auto* spin = w.Layout->Group()->NewDBSpinEdit(avTop, ahLeft, field);
+        control = spin;
+        line = spin->findChild<QLineEdit*>();
+    } else {
+        auto* text = w.Layout->Group()->NewDBTextEdit(avTop, ahLeft, field);
+        control = text;
+        line = text;
+    }
+    QVERIFY(w.Show());
+    QCOMPARE(line->text().trimmed(), shown);
+    Focus(control);
+    QCOMPARE(line->text().trimmed(), shown); // the edit text too
+    QCOMPARE(kept.State(), dsBrowse);        // showing changed nothing
+    if (keys.startsWith("end-")) {
+        QTest::keyClick(control, Qt::Key_End);
+        QTest::keyClick(control, Qt::Key_Backspace);
+        Type(control, keys.mid(4));
+    } else if (keys == "up") {
+        QTest::keyClick(control, Qt::Key_Up);
+    } else {
+        Type(control, keys.mid(5));
+    }
+    QCOMPARE(kept.State(), dsEdit);
+    if (after.isEmpty()) {
+        try {
+            kept.Post();
+            QFAIL("a text longer than its field was posted");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("'v'")), qPrintable(e.Message()));
+        }
+        QCOMPARE(line->text(), shown.chopped(1) + keys.mid(4)); // kept to be mended, not cut
+        kept.Cancel();
+        QCOMPARE(Scalar(QStringLiteral("SELECT CAST(v AS TEXT) FROM kept")).toString(), before);
+        return;
+    }
+    kept.Post();
+    kept.ApplyUpdates();
+    QCOMPARE(Scalar(QStringLiteral("SELECT CAST(v AS TEXT) FROM kept")).toString(), after);
 }
 
 void TstLayOutDB::readOnlyFieldsGiveReadOnlyEditors_data()
