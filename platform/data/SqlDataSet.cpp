@@ -288,28 +288,36 @@ void TSqlDataSet::ApplyUpdates()
         return where;
     };
     // Each statement binds every value; only quoted identifiers are in the
-    // text. Statements of one shape (the same text) are prepared once.
-    std::map<QString, QSqlQuery> prepared;
-    auto run = [&](const TSqlStatement& statement, const QByteArray& record, const char* what) -> QSqlQuery& {
+    // text. A statement is made and prepared once per shape (which columns it
+    // writes, which where values are NULL); each row then binds its values.
+    std::map<QByteArray, QSqlQuery> prepared;
+    auto run = [&](const QByteArray& shape, const auto& make, const QList<TSqlColumn>& columns,
+                   const QList<TSqlColumn>& where, const QByteArray& record, const char* what) -> QSqlQuery& {
         auto fail = [&](const QSqlQuery& query) {
             return EApplyUpdatesError(
                 QStringLiteral("%1: cannot %2 %3 of table %4: %5; nothing was saved")
                     .arg(Describe(), QLatin1String(what), RecordName(record), table, query.lastError().text()));
         };
-        auto at = prepared.find(statement.Text);
+        auto at = prepared.find(shape);
         if (at == prepared.end()) {
             QSqlQuery query(db);
             query.setNumericalPrecisionPolicy(dialect.Precision());
-            if (!query.prepare(statement.Text))
+            if (!query.prepare(make().Text))
                 throw fail(query);
-            at = prepared.emplace(statement.Text, std::move(query)).first;
+            at = prepared.emplace(shape, std::move(query)).first;
         }
         QSqlQuery& query = at->second;
-        for (int i = 0; i < statement.Values.size(); ++i)
-            query.bindValue(i, statement.Values.at(i));
+        const QVariantList values = dialect.Values(columns, where);
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values.at(i));
         if (!query.exec())
             throw fail(query);
         return query;
+    };
+    auto nullsOf = [](QByteArray shape, const QList<TSqlColumn>& where) {
+        for (const TSqlColumn& column : where)
+            shape += column.Value.isNull() ? 'n' : 'v';
+        return shape;
     };
     // A value that no statement would write is refused, never dropped: a
     // column of an expression, of another table, or under another name.
@@ -342,9 +350,11 @@ void TSqlDataSet::ApplyUpdates()
     if (!db.transaction())
         RaiseError(QStringLiteral("Cannot start a transaction: %1").arg(db.lastError().text()));
     try {
-        for (const TRecord& record : Store().Deleted)
-            checkOne(run(dialect.Delete(table, whereOf(Decoded(record.Data, count))), record.Data, "delete"),
-                     record.Data);
+        for (const TRecord& record : Store().Deleted) {
+            const QList<TSqlColumn> where = whereOf(Decoded(record.Data, count));
+            auto make = [&] { return dialect.Delete(table, where); };
+            checkOne(run(nullsOf("D", where), make, {}, where, record.Data, "delete"), record.Data);
+        }
         for (const TRecord& record : Store().Records) {
             const auto change = Store().Changes.find(record.Id);
             if (change == Store().Changes.end())
@@ -354,24 +364,33 @@ void TSqlDataSet::ApplyUpdates()
                 const std::vector<QVariant> before = Decoded(change->Original, count);
                 checkWritten(now, before, record.Data);
                 QList<TSqlColumn> sets;
+                QByteArray shape("U");
                 for (const TField* field : written) {
                     const size_t i = size_t(field->Index());
-                    if (!SameValue(now[i], before[i]))
+                    const bool set = !SameValue(now[i], before[i]);
+                    shape += set ? '1' : '0';
+                    if (set)
                         sets.append({field->FieldName(), field->DataType(), now[i]});
                 }
                 if (sets.isEmpty())
                     continue;
-                checkOne(run(dialect.Update(table, sets, whereOf(before)), record.Data, "update"), change->Original);
+                const QList<TSqlColumn> where = whereOf(before);
+                auto make = [&] { return dialect.Update(table, sets, where); };
+                checkOne(run(nullsOf(shape, where), make, sets, where, record.Data, "update"), change->Original);
             } else if (change->Status == usInserted) {
                 checkWritten(now, std::vector<QVariant>(size_t(count)), record.Data);
                 // Every column is written, NULL as NULL; only an empty key is left for the server to make.
                 QList<TSqlColumn> columns;
+                QByteArray shape("I");
                 for (const TField* field : written) {
                     const QVariant& value = now[size_t(field->Index())];
-                    if (!(value.isNull() && keys.contains(field)))
+                    const bool left = value.isNull() && keys.contains(field);
+                    shape += left ? '0' : '1';
+                    if (!left)
                         columns.append({field->FieldName(), field->DataType(), value});
                 }
-                QSqlQuery& query = run(dialect.Insert(table, columns), record.Data, "insert");
+                auto make = [&] { return dialect.Insert(table, columns); };
+                QSqlQuery& query = run(shape, make, columns, {}, record.Data, "insert");
                 std::vector<QVariant> row = now;
                 if (dialect.ReturnsInserted()) {
                     if (!query.next())

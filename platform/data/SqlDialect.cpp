@@ -71,12 +71,11 @@ protected:
 
     // The server keeps microseconds, the driver reads milliseconds (rounded):
     // a value read matches its own row within a millisecond.
-    QString EqualTerm(const TSqlColumn& column, QVariantList& values) const override
+    QString EqualTerm(const TSqlColumn& column) const override
     {
         const bool time = column.Type == ftTime;
         if (column.Value.isNull() || !(time || column.Type == ftDateTime || column.Type == ftTimeStamp))
-            return TSqlDialect::EqualTerm(column, values);
-        values.append(Bind(column.Value, column.Type));
+            return TSqlDialect::EqualTerm(column);
         return QStringLiteral("abs(extract(epoch from (%1 - CAST(? AS %2)))) < 0.001")
             .arg(Quote(column.Name), time ? QStringLiteral("TIME") : QStringLiteral("TIMESTAMP"));
     }
@@ -260,20 +259,31 @@ QString TSqlDialect::QuoteTable(const QString& table) const
     return parts.join(u'.');
 }
 
-QString TSqlDialect::EqualTerm(const TSqlColumn& column, QVariantList& values) const
+QString TSqlDialect::EqualTerm(const TSqlColumn& column) const
 {
     if (column.Value.isNull())
         return Quote(column.Name) + QStringLiteral(" IS NULL");
-    values.append(Bind(column.Value, column.Type));
     return Quote(column.Name) + QStringLiteral(" = ?");
 }
 
-QString TSqlDialect::Where(const QList<TSqlColumn>& where, QVariantList& values) const
+QString TSqlDialect::Where(const QList<TSqlColumn>& where) const
 {
     QStringList terms;
     for (const TSqlColumn& column : where)
-        terms.append(EqualTerm(column, values));
+        terms.append(EqualTerm(column));
     return QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+QVariantList TSqlDialect::Values(const QList<TSqlColumn>& columns, const QList<TSqlColumn>& where) const
+{
+    QVariantList values;
+    values.reserve(columns.size() + where.size());
+    for (const TSqlColumn& column : columns)
+        values.append(column.Value.isNull() ? QVariant() : Bind(column.Value, column.Type));
+    for (const TSqlColumn& column : where)
+        if (!column.Value.isNull())
+            values.append(Bind(column.Value, column.Type));
+    return values;
 }
 
 TSqlStatement TSqlDialect::Insert(const QString& table, const QList<TSqlColumn>& columns) const
@@ -287,13 +297,13 @@ TSqlStatement TSqlDialect::Insert(const QString& table, const QList<TSqlColumn>&
         for (const TSqlColumn& column : columns) {
             names.append(Quote(column.Name));
             marks.append(QStringLiteral("?"));
-            s.Values.append(column.Value.isNull() ? QVariant() : Bind(column.Value, column.Type));
         }
         s.Text += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                   marks.join(QStringLiteral(", ")) + u')';
     }
     if (ReturnsInserted())
         s.Text += QStringLiteral(" RETURNING *");
+    s.Values = Values(columns, {});
     return s;
 }
 
@@ -302,18 +312,18 @@ TSqlStatement TSqlDialect::Update(const QString& table, const QList<TSqlColumn>&
 {
     TSqlStatement s;
     QStringList assignments;
-    for (const TSqlColumn& column : sets) {
+    for (const TSqlColumn& column : sets)
         assignments.append(Quote(column.Name) + QStringLiteral(" = ?"));
-        s.Values.append(column.Value.isNull() ? QVariant() : Bind(column.Value, column.Type));
-    }
     s.Text = QStringLiteral("UPDATE ") + QuoteTable(table) + QStringLiteral(" SET ") +
-             assignments.join(QStringLiteral(", ")) + Where(where, s.Values);
+             assignments.join(QStringLiteral(", ")) + Where(where);
+    s.Values = Values(sets, where);
     return s;
 }
 
 TSqlStatement TSqlDialect::Delete(const QString& table, const QList<TSqlColumn>& where) const
 {
     TSqlStatement s;
-    s.Text = QStringLiteral("DELETE FROM ") + QuoteTable(table) + Where(where, s.Values);
+    s.Text = QStringLiteral("DELETE FROM ") + QuoteTable(table) + Where(where);
+    s.Values = Values({}, where);
     return s;
 }

@@ -87,14 +87,19 @@ public:
     // UPDATE of sets on the one row whose where columns hold their values (NULL: IS NULL).
     TSqlStatement Update(const QString& table, const QList<TSqlColumn>& sets, const QList<TSqlColumn>& where) const;
     TSqlStatement Delete(const QString& table, const QList<TSqlColumn>& where) const;
+    // The values a statement binds, in order: the columns written (NULL as
+    // NULL), then each where column that is not NULL. Statements of one
+    // shape (the same columns, the same NULLs in where) share their text, so
+    // a caller that keeps them prepared needs only these.
+    QVariantList Values(const QList<TSqlColumn>& columns, const QList<TSqlColumn>& where) const;
     virtual bool ReturnsInserted() const { return false; }
 
 protected:
     virtual bool DollarQuotes() const { return false; }  // $tag$ ... $tag$ strings
     virtual bool EscapeStrings() const { return false; } // E'...\'...' strings
-    // The test of one where column against its value; adds what it binds.
-    virtual QString EqualTerm(const TSqlColumn& column, QVariantList& values) const;
+    // The test of one where column against its value: one "?" unless the value is NULL.
+    virtual QString EqualTerm(const TSqlColumn& column) const;
 
 private:
-    QString Where(const QList<TSqlColumn>& where, QVariantList& values) const;
+    QString Where(const QList<TSqlColumn>& where) const;
 };
