@@ -161,6 +161,42 @@ QString IsoText(const QVariant& value)
     }
 }
 
+QVariant AsKindOf(const QVariant& value, const QVariant& like)
+{
+    if (value.metaType().id() != QMetaType::QString || IsNull(value))
+        return value;
+    const QString text = value.toString().trimmed();
+    if (IsNumber(like)) {
+        bool ok = false;
+        const qint64 i = text.toLongLong(&ok);
+        if (ok)
+            return QVariant(i);
+        const double d = text.toDouble(&ok);
+        return ok ? QVariant(d) : value;
+    }
+    QString iso = text;
+    if (iso.size() > 10 && iso.at(10) == u' ')
+        iso[10] = u'T';
+    switch (like.metaType().id()) {
+    case QMetaType::QDateTime: {
+        QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+        if (!dt.isValid() && iso.size() == 10)
+            dt = QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
+        return dt.isValid() ? QVariant(dt) : value;
+    }
+    case QMetaType::QDate: {
+        const QDate d = QDate::fromString(iso, Qt::ISODate);
+        return d.isValid() ? QVariant(d) : value;
+    }
+    case QMetaType::QTime: {
+        const QTime t = QTime::fromString(iso, Qt::ISODateWithMs);
+        return t.isValid() ? QVariant(t) : value;
+    }
+    default:
+        return value;
+    }
+}
+
 int Compare(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs)
 {
     const TClass ca = ClassOf(a), cb = ClassOf(b);

@@ -44,6 +44,12 @@ bool IsTemporal(const QVariant& value);
 // other values as QVariant::toString.
 QString IsoText(const QVariant& value);
 
+// A value typed as text, for comparing with like: text that reads as a
+// number becomes one when like is a number, ISO text ('T' or a blank between
+// date and time) becomes a date, time or date-time when like is one; any
+// other value comes back as it is. For keys and constants a user typed.
+QVariant AsKindOf(const QVariant& value, const QVariant& like);
+
 // -1, 0 or 1 by the order above. Total: two NULLs are equal.
 int Compare(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // Compare(a, b) == 0: two NULLs are equal (identity of values, not SQL's

@@ -16,6 +16,8 @@ private slots:
     void caseInsensitive();
     void isNumber_data();
     void isNumber();
+    void asKindOf_data();
+    void asKindOf();
     void recordKeys_data();
     void recordKeys();
 };
@@ -104,6 +106,40 @@ void TestValues::isNumber()
     QFETCH(int, cls);
     QCOMPARE(Values::IsNumber(value), number);
     QCOMPARE(int(Values::ClassOf(value)), cls);
+}
+
+void TestValues::asKindOf_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("like");
+    QTest::addColumn<QVariant>("expected");
+    const QVariant dateTime = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    QTest::newRow("integer") << QVariant(u" 12 "_qs) << QVariant(1.5) << QVariant(qint64(12));
+    QTest::newRow("big integer exactly") << QVariant(u"9007199254740993"_qs) << QVariant(0)
+                                         << QVariant(qint64(9007199254740993));
+    QTest::newRow("real") << QVariant(u"1.25"_qs) << QVariant(1) << QVariant(1.25);
+    QTest::newRow("not a number") << QVariant(u"x1"_qs) << QVariant(1) << QVariant(u"x1"_qs);
+    QTest::newRow("date-time with a blank")
+        << QVariant(u"2024-05-01 08:30"_qs) << dateTime << QVariant(QDateTime(QDate(2024, 5, 1), QTime(8, 30)));
+    QTest::newRow("date-time with ms") << QVariant(u"2024-05-01T08:30:00.250"_qs) << dateTime
+                                       << QVariant(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0, 250)));
+    QTest::newRow("date for a date-time")
+        << QVariant(u"2024-05-01"_qs) << dateTime << QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    QTest::newRow("date") << QVariant(u"2024-05-01"_qs) << QVariant(QDate(2000, 1, 1)) << QVariant(QDate(2024, 5, 1));
+    QTest::newRow("time") << QVariant(u"08:30:15"_qs) << QVariant(QTime(0, 0)) << QVariant(QTime(8, 30, 15));
+    QTest::newRow("bad date") << QVariant(u"2024-13-01"_qs) << dateTime << QVariant(u"2024-13-01"_qs);
+    QTest::newRow("number stays") << QVariant(3) << QVariant(u"x"_qs) << QVariant(3);
+    QTest::newRow("text for text") << QVariant(u"12"_qs) << QVariant(u"x"_qs) << QVariant(u"12"_qs);
+}
+
+void TestValues::asKindOf()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, like);
+    QFETCH(QVariant, expected);
+    const QVariant result = Values::AsKindOf(value, like);
+    QCOMPARE(result.metaType(), expected.metaType());
+    QCOMPARE(result, expected);
 }
 
 void TestValues::recordKeys_data()
