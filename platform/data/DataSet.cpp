@@ -1,9 +1,13 @@
 #include "platform/data/DataSet.h"
 
+#include "platform/data/DataLog.h"
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Values.h"
 
+#include <QScopedValueRollback>
 #include <QtEndian>
+#include <exception>
 
 // Follows the master's current record for a detail data set. It hears every
 // event, also while the master's controls are disabled: a report that walks
@@ -24,20 +28,21 @@ protected:
     }
     void RecordInserted(int) override { Follow(); }
     void RecordDeleted(int) override { Follow(); }
+    // The master is about to move or write: the detail's pending edit goes
+    // first, and when it cannot be posted the master stays where it is.
+    void CheckBrowseMode() override
+    {
+        if (!FBusy && FDetail.Active())
+            FDetail.CheckBrowseMode();
+    }
 
 private:
     void Follow()
     {
         if (FBusy || !FDetail.Active())
             return;
-        FBusy = true;
-        try {
-            FDetail.MasterChanged();
-        } catch (...) {
-            FBusy = false;
-            throw;
-        }
-        FBusy = false;
+        const QScopedValueRollback busy(FBusy, true);
+        FDetail.MasterChanged();
     }
 
     TDataSet& FDetail;
@@ -74,20 +79,36 @@ private:
 
 bool SameValue(const QVariant& a, const QVariant& b, TLocateOptions options)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    const int ta = a.metaType().id(), tb = b.metaType().id();
-    if (ta == QMetaType::QString || tb == QMetaType::QString) {
-        const QString x = a.toString(), y = b.toString();
-        const Qt::CaseSensitivity cs = options & loCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        return options & loPartialKey ? x.startsWith(y, cs) : x.compare(y, cs) == 0;
-    }
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-    if (okA && okB && ta != QMetaType::QDateTime && ta != QMetaType::QDate && ta != QMetaType::QTime)
-        return x == y;
-    return a == b;
+    const Qt::CaseSensitivity cs = options & loCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options & loPartialKey && a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
+        return a.toString().startsWith(b.toString(), cs);
+    // A key typed as text (a lookup's value, a user's entry) matches by the
+    // field's kind.
+    return Values::Equal(Values::AsKindOf(a, b), Values::AsKindOf(b, a), cs);
 }
+
+// Runs steps that must all run, and raises the first error once they have.
+class TDeferredError
+{
+public:
+    template <typename F> void Run(F&& step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!FError)
+                FError = std::current_exception();
+        }
+    }
+    void Raise()
+    {
+        if (FError)
+            std::rethrow_exception(std::exchange(FError, nullptr));
+    }
+
+private:
+    std::exception_ptr FError;
+};
 
 QVariantList ValueList(const QVariant& values)
 {
@@ -152,6 +173,7 @@ TField* TDataSet::AddField(std::unique_ptr<TField> field)
     field->FIndex = int(FFields.size());
     FFieldList.append(field.get());
     FFields.push_back(std::move(field));
+    FFilter.reset(); // parsed again, against the fields as they are now
     return FFields.back().get();
 }
 
@@ -168,6 +190,7 @@ void TDataSet::RemoveField(TField* field)
     FFieldList.removeOne(field);
     for (int i = 0; i < FFieldList.size(); ++i)
         FFieldList[i]->FIndex = i;
+    FFilter.reset();
 }
 
 void TDataSet::SetFieldsChanged()
@@ -194,10 +217,8 @@ void TDataSet::Open()
         FCalcFieldCount = 0;
         for (TField* f : FFieldList)
             FCalcFieldCount += f->FieldKind() != fkData;
-        FState = dsBrowse;
         RebuildView();
     } catch (...) {
-        FState = dsInactive;
         FStore.Clear();
         FView.clear();
         FViewActive = false;
@@ -206,7 +227,7 @@ void TDataSet::Open()
     SetCurrent(ViewCount() > 0 ? 0 : -1);
     FBof = true;
     FEof = ViewCount() == 0;
-    DataEvent(deUpdateState);
+    SetState(dsBrowse);
     DataEvent(deDataSetChange);
     if (FMasterLink)
         MasterChanged();
@@ -218,6 +239,7 @@ void TDataSet::Close()
 {
     if (!Active())
         return;
+    CheckIdle("Close");
     if (BeforeClose)
         BeforeClose(*this);
     if (FState == dsEdit || FState == dsInsert)
@@ -228,8 +250,7 @@ void TDataSet::Close()
     FViewActive = false;
     FCurrent = -1;
     FBof = FEof = true;
-    FState = dsInactive;
-    DataEvent(deUpdateState);
+    SetState(dsInactive);
     DataEvent(deDataSetChange);
     if (AfterClose)
         AfterClose(*this);
@@ -244,14 +265,20 @@ QByteArray TDataSet::EncodeRecord(std::vector<QVariant>& values)
 
 void TDataSet::AppendRecord(std::vector<QVariant>& values)
 {
-    FStore.Records.push_back({EncodeRecord(values), FStore.NewId()});
+    FStore.Records.push_back({EncodeRecord(values), TRecordStore::NewId()});
 }
 
 void TDataSet::ReplaceStore(TRecordStore&& store)
 {
+    // The current record stays current when the new records carry its id.
+    const quint64 current = FCurrent >= 0 ? FStore.Records[size_t(StoreIndex(FCurrent))].Id : 0;
     FStore = std::move(store);
     RebuildView();
-    SetCurrent(ViewCount() > 0 ? 0 : -1);
+    int row = -1;
+    const int index = current ? FStore.IndexOfId(current) : -1;
+    if (index >= 0)
+        row = FViewActive ? int(std::find(FView.begin(), FView.end(), index) - FView.begin()) : index;
+    SetCurrent(row >= 0 && row < ViewCount() ? row : ViewCount() > 0 ? 0 : -1);
     FBof = true;
     FEof = ViewCount() == 0;
     DataEvent(deDataSetChange);
@@ -423,11 +450,15 @@ void TDataSet::DoScroll(int row)
 {
     if (row == FCurrent)
         return;
-    if (BeforeScroll)
-        BeforeScroll(*this);
-    const int distance = row - FCurrent;
-    SetCurrent(row);
-    DataEvent(deDataSetScroll, distance);
+    {
+        const TChangeScope scope(*this, "Scroll");
+        DataEvent(deCheckBrowseMode);
+        if (BeforeScroll)
+            BeforeScroll(*this);
+        const int distance = row - FCurrent;
+        SetCurrent(row);
+        DataEvent(deDataSetScroll, distance);
+    }
     if (AfterScroll)
         AfterScroll(*this);
 }
@@ -548,16 +579,27 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
 
 void TDataSet::SetState(TDataSetState state)
 {
+    // Every change of state is heard: it comes this way, or (an insert and a
+    // cancelled insert) is told right after the record that comes or goes with it.
     if (FState == state)
         return;
     FState = state;
     DataEvent(deUpdateState);
 }
 
+void TDataSet::CheckIdle(const char* what) const
+{
+    if (FChanging)
+        RaiseError(QStringLiteral("%1 was called from inside an event of a %2 that is still under way; "
+                                  "do it after the change (in an After... event)")
+                       .arg(QLatin1String(what), QLatin1String(FChanging)));
+}
+
 void TDataSet::CheckBrowseMode()
 {
     if (!Active())
         RaiseError(QStringLiteral("The data set is not open"));
+    CheckIdle("A move of the data set");
     if (FState != dsEdit && FState != dsInsert)
         return;
     UpdateRecord();
@@ -578,6 +620,7 @@ void TDataSet::Edit()
 {
     if (FState == dsEdit || FState == dsInsert)
         return;
+    CheckIdle("Edit");
     if (!Active())
         RaiseError(QStringLiteral("The data set is not open"));
     if (!CanModify())
@@ -586,12 +629,15 @@ void TDataSet::Edit()
         Insert();
         return;
     }
-    if (BeforeEdit)
-        BeforeEdit(*this);
-    FEditValues.assign(FFields.size(), QVariant());
-    RecordCodec::DecodeAll(FStore.Records[size_t(StoreIndex(FCurrent))].Data, FEditValues);
-    FModified = false;
-    SetState(dsEdit);
+    {
+        const TChangeScope scope(*this, "Edit");
+        if (BeforeEdit)
+            BeforeEdit(*this);
+        FEditValues.assign(FFields.size(), QVariant());
+        RecordCodec::DecodeAll(FStore.Records[size_t(StoreIndex(FCurrent))].Data, FEditValues);
+        FModified = false;
+        SetState(dsEdit);
+    }
     if (AfterEdit)
         AfterEdit(*this);
 }
@@ -611,10 +657,23 @@ void TDataSet::InsertAt(int row, bool append)
     CheckBrowseMode();
     if (!CanModify())
         RaiseError(QStringLiteral("The data set cannot be modified"));
-    if (BeforeInsert)
-        BeforeInsert(*this);
-    if (BeforeScroll)
-        BeforeScroll(*this);
+    {
+        const TChangeScope scope(*this, "Insert");
+        DataEvent(deCheckBrowseMode);
+        if (BeforeInsert)
+            BeforeInsert(*this);
+        if (BeforeScroll)
+            BeforeScroll(*this);
+        InsertRecordAt(row, append);
+    }
+    if (AfterInsert)
+        AfterInsert(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TDataSet::InsertRecordAt(int row, bool append)
+{
     if (append || row >= ViewCount())
         row = ViewCount();
     const int storeIndex = append || row >= ViewCount() ? int(FStore.Records.size()) : StoreIndex(row);
@@ -622,7 +681,7 @@ void TDataSet::InsertAt(int row, bool append)
     // A detail record belongs to the master's current record.
     for (int i = 0; i < FRangeFields.size(); ++i)
         values[size_t(FRangeFields[i]->FIndex)] = FRangeFields[i]->RawOf(FRangeValues.value(i));
-    TRecord record{RecordCodec::Encode(values.data(), int(values.size())), FStore.NewId()};
+    TRecord record{RecordCodec::Encode(values.data(), int(values.size())), TRecordStore::NewId()};
     DataEvent(deRecordInserting, row);
     FStore.Records.insert(FStore.Records.begin() + storeIndex, std::move(record));
     if (FViewActive) {
@@ -634,45 +693,53 @@ void TDataSet::InsertAt(int row, bool append)
     FEditValues = std::move(values);
     SetCurrent(row);
     FBof = FEof = false;
-    FState = dsInsert;
     FModified = false;
-    DataEvent(deRecordInserted, row);
-    DataEvent(deUpdateState);
+    // The record is in and current, and links hear of it in insert state
+    // (a grid's new-item row takes it as its own then); the state change is
+    // heard right after, whatever a link throws.
+    FState = dsInsert;
+    TDeferredError error;
+    error.Run([&] { DataEvent(deRecordInserted, row); });
+    error.Run([&] { DataEvent(deUpdateState); });
+    error.Raise();
     if (OnNewRecord)
         OnNewRecord(*this);
     FModified = false;
     if (FCalcFieldCount > 0)
         CalculateFields(FEditValues);
-    if (AfterInsert)
-        AfterInsert(*this);
-    if (AfterScroll)
-        AfterScroll(*this);
 }
 
 void TDataSet::Post()
 {
     if (FState != dsEdit && FState != dsInsert)
         RaiseError(QStringLiteral("Not in edit or insert mode"));
-    UpdateRecord();
-    if (BeforePost)
-        BeforePost(*this);
-    for (TField* f : FFieldList)
-        if (f->Required() && f->FieldKind() == fkData && FEditValues[size_t(f->FIndex)].isNull())
-            RaiseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
-    if (FCalcFieldCount > 0)
-        CalculateFields(FEditValues);
-    TRecord& record = FStore.Records[size_t(StoreIndex(FCurrent))];
-    QByteArray data = RecordCodec::Encode(FEditValues.data(), int(FEditValues.size()));
-    if (FState == dsInsert) {
-        FStore.Changes.insert(record.Id, {usInserted, {}});
-    } else if (data != record.Data && !FStore.Changes.contains(record.Id)) {
-        FStore.Changes.insert(record.Id, {usModified, record.Data});
+    CheckIdle("Post");
+    {
+        const TChangeScope scope(*this, "Post");
+        UpdateRecord();
+        if (BeforePost)
+            BeforePost(*this);
+        for (TField* f : FFieldList)
+            if (f->Required() && f->FieldKind() == fkData && FEditValues[size_t(f->FIndex)].isNull())
+                RaiseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+        // Details post their own pending edits before this record changes under them.
+        DataEvent(deCheckBrowseMode);
+        if (FCalcFieldCount > 0)
+            CalculateFields(FEditValues);
+        const int index = StoreIndex(FCurrent);
+        QByteArray data = RecordCodec::Encode(FEditValues.data(), int(FEditValues.size()));
+        if (FState == dsInsert) {
+            FStore.Records[size_t(index)].Data = std::move(data);
+            FStore.MarkInserted(index);
+        } else {
+            FStore.MarkModified(index, std::move(data));
+        }
+        FModified = false;
+        FEditValues.clear();
+        // Written: what the links do with the news cannot undo it, so the
+        // post succeeds and their errors are logged.
+        NotifyWritten({deUpdateState, deRecordChange});
     }
-    record.Data = std::move(data);
-    FModified = false;
-    FEditValues.clear();
-    SetState(dsBrowse);
-    DataEvent(deRecordChange);
     if (AfterPost)
         AfterPost(*this);
 }
@@ -681,30 +748,45 @@ void TDataSet::Cancel()
 {
     if (FState != dsEdit && FState != dsInsert)
         return;
-    if (BeforeCancel)
-        BeforeCancel(*this);
-    if (FState == dsInsert) {
+    CheckIdle("Cancel");
+    {
+        const TChangeScope scope(*this, "Cancel");
+        if (BeforeCancel)
+            BeforeCancel(*this);
+        const bool inserting = FState == dsInsert;
         const int row = FCurrent;
-        RemoveRow(row);
-        SetCurrent(std::min(row, ViewCount() - 1));
-        FState = dsBrowse;
-        DataEvent(deRecordDeleted, row);
+        FModified = false;
+        FEditValues.clear();
+        // The record taken out, then the state: every link hears of each,
+        // whatever one of them throws (a cancelled insert used to change the
+        // state without a word).
+        TDeferredError error;
+        if (inserting) {
+            error.Run([&] { DataEvent(deRecordDeleting, row); });
+            RemoveRow(row, false);
+            SetCurrent(std::min(row, ViewCount() - 1));
+            FState = dsBrowse;
+            error.Run([&] { DataEvent(deRecordDeleted, row); });
+            error.Run([&] { DataEvent(deUpdateState); });
+        } else {
+            error.Run([&] { SetState(dsBrowse); });
+        }
+        FBof = FCurrent <= 0;
+        FEof = ViewCount() == 0;
+        error.Run([&] { DataEvent(deRecordChange); });
+        error.Raise();
     }
-    FModified = false;
-    FEditValues.clear();
-    SetState(dsBrowse);
-    FBof = FCurrent <= 0;
-    FEof = ViewCount() == 0;
-    DataEvent(deRecordChange);
     if (AfterCancel)
         AfterCancel(*this);
 }
 
-void TDataSet::RemoveRow(int row)
+void TDataSet::RemoveRow(int row, bool markDeleted)
 {
-    DataEvent(deRecordDeleting, row);
     const int storeIndex = StoreIndex(row);
-    FStore.Records.erase(FStore.Records.begin() + storeIndex);
+    if (markDeleted)
+        FStore.MarkDeleted(storeIndex);
+    else
+        FStore.Discard(storeIndex);
     if (FViewActive) {
         FView.erase(FView.begin() + row);
         for (int& index : FView)
@@ -725,24 +807,22 @@ void TDataSet::Delete()
         RaiseError(QStringLiteral("Cannot delete from an empty data set"));
     if (!CanModify())
         RaiseError(QStringLiteral("The data set cannot be modified"));
+    CheckIdle("Delete");
     if (FState == dsEdit)
         Cancel();
-    if (BeforeDelete)
-        BeforeDelete(*this);
-    const int row = FCurrent;
-    const TRecord& record = FStore.Records[size_t(StoreIndex(row))];
-    const auto change = FStore.Changes.find(record.Id);
-    if (change == FStore.Changes.end())
-        FStore.Deleted.push_back(record);
-    else if (change->Status == usModified)
-        FStore.Deleted.push_back({change->Original, record.Id});
-    if (change != FStore.Changes.end())
-        FStore.Changes.erase(change);
-    RemoveRow(row);
-    SetCurrent(std::min(row, ViewCount() - 1));
-    FBof = FCurrent <= 0;
-    FEof = ViewCount() == 0;
-    DataEvent(deRecordDeleted, row);
+    {
+        const TChangeScope scope(*this, "Delete");
+        DataEvent(deCheckBrowseMode);
+        if (BeforeDelete)
+            BeforeDelete(*this);
+        const int row = FCurrent;
+        DataEvent(deRecordDeleting, row);
+        RemoveRow(row, true);
+        SetCurrent(std::min(row, ViewCount() - 1));
+        FBof = FCurrent <= 0;
+        FEof = ViewCount() == 0;
+        DataEvent(deRecordDeleted, row);
+    }
     if (AfterDelete)
         AfterDelete(*this);
     if (AfterScroll)
@@ -755,19 +835,19 @@ TBookmark TDataSet::GetBookmark() const
 {
     if (!Active() || FCurrent < 0)
         return {};
-    TBookmark bookmark(8, Qt::Uninitialized);
-    qToLittleEndian<quint32>(FStore.Records[size_t(StoreIndex(FCurrent))].Id, bookmark.data());
-    qToLittleEndian<qint32>(StoreIndex(FCurrent), bookmark.data() + 4);
+    TBookmark bookmark(12, Qt::Uninitialized);
+    qToLittleEndian<quint64>(FStore.Records[size_t(StoreIndex(FCurrent))].Id, bookmark.data());
+    qToLittleEndian<qint32>(StoreIndex(FCurrent), bookmark.data() + 8);
     return bookmark;
 }
 
 namespace {
 int BookmarkIndex(const TRecordStore& store, const TBookmark& bookmark)
 {
-    if (bookmark.size() != 8)
+    if (bookmark.size() != 12)
         return -1;
-    return store.IndexOfId(qFromLittleEndian<quint32>(bookmark.constData()),
-                           qFromLittleEndian<qint32>(bookmark.constData() + 4));
+    return store.IndexOfId(qFromLittleEndian<quint64>(bookmark.constData()),
+                           qFromLittleEndian<qint32>(bookmark.constData() + 8));
 }
 } // namespace
 
@@ -823,9 +903,38 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info)
     const bool quiet = FDisableCount > 0 && event != deUpdateRecord;
     if (quiet)
         FChangedWhileDisabled = true;
+    // Every source hears of the event even when one throws; the first error
+    // is raised once all were told.
+    std::exception_ptr error;
     const QList<TDataSource*> sources = FSources;
-    for (TDataSource* source : sources)
-        source->DataEvent(event, info, quiet);
+    for (TDataSource* source : sources) {
+        if (!FSources.contains(source))
+            continue;
+        try {
+            source->DataEvent(event, info, quiet);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TDataSet::NotifyWritten(std::initializer_list<TDataEvent> events)
+{
+    for (const TDataEvent event : events) {
+        try {
+            if (event == deUpdateState)
+                SetState(dsBrowse);
+            else
+                DataEvent(event);
+        } catch (const std::exception& e) {
+            qCWarning(lcData) << Describe() << "a link failed after the record was posted:" << e.what();
+        } catch (...) {
+            qCWarning(lcData) << Describe() << "a link failed after the record was posted";
+        }
+    }
 }
 
 void TDataSet::AddSource(TDataSource* source)
@@ -887,8 +996,7 @@ TUpdateStatus TDataSet::UpdateStatus() const
         return usInserted;
     if (!Active() || FCurrent < 0)
         return usUnmodified;
-    const auto change = FStore.Changes.find(FStore.Records[size_t(StoreIndex(FCurrent))].Id);
-    return change == FStore.Changes.end() ? usUnmodified : change->Status;
+    return FStore.StatusOf(StoreIndex(FCurrent));
 }
 
 void TDataSet::CancelUpdates()
@@ -896,27 +1004,13 @@ void TDataSet::CancelUpdates()
     if (!Active())
         return;
     Cancel();
-    std::vector<TRecord> kept;
-    kept.reserve(FStore.Records.size() + FStore.Deleted.size());
-    for (TRecord& record : FStore.Records) {
-        const auto change = FStore.Changes.find(record.Id);
-        if (change == FStore.Changes.end())
-            kept.push_back(std::move(record));
-        else if (change->Status == usModified)
-            kept.push_back({change->Original, record.Id});
-    }
-    for (TRecord& record : FStore.Deleted)
-        kept.push_back(std::move(record));
-    FStore.Records = std::move(kept);
-    FStore.Changes.clear();
-    FStore.Deleted.clear();
+    FStore.Revert();
     Refilter();
 }
 
 void TDataSet::MergeChangeLog()
 {
-    FStore.Changes.clear();
-    FStore.Deleted.clear();
+    FStore.Accept();
 }
 
 // ---- any record, for views

@@ -12,7 +12,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -173,6 +175,22 @@ private:
     void CalculateFields(std::vector<QVariant>& values);
     bool HasCalcFields() const { return FCalcFieldCount > 0; }
     void SetState(TDataSetState state);
+    // Raises when a change of the data set (post, cancel, edit, insert,
+    // delete, a move) is asked for from inside an event of one still under way:
+    // it would work on an edit buffer the outer change is about to store.
+    void CheckIdle(const char* what) const;
+    // Marks a change under way for as long as it lives.
+    class TChangeScope
+    {
+    public:
+        TChangeScope(TDataSet& dataSet, const char* what) : FRollback(dataSet.FChanging, what) {}
+
+    private:
+        QScopedValueRollback<const char*> FRollback;
+    };
+    // Events after a record was stored: each is sent, and errors are logged, not raised.
+    void NotifyWritten(std::initializer_list<TDataEvent> events);
+    void InsertRecordAt(int row, bool append);
     int ViewCount() const;
     int StoreIndex(int row) const; // view row -> store index
     void RebuildView();
@@ -180,7 +198,7 @@ private:
     void SetCurrent(int row);
     void DoScroll(int row);
     void InsertAt(int row, bool append);
-    void RemoveRow(int row);
+    void RemoveRow(int row, bool markDeleted);
     bool RecordMatches(int storeIndex, const QList<TField*>& fields, const QVariantList& values,
                        TLocateOptions options) const;
     void AddSource(TDataSource* source);
@@ -195,6 +213,7 @@ private:
     std::vector<QVariant>* FCalcValues = nullptr;
     std::vector<QVariant> FEditValues;
     bool FModified = false;
+    const char* FChanging = nullptr; // the change under way, for CheckIdle
     bool FReadOnly = false;
     int FCurrent = -1; // view row
     bool FBof = true, FEof = true;

@@ -2,6 +2,8 @@
 
 #include "platform/data/DataSet.h"
 
+#include "platform/data/Values.h"
+
 #include <QRegularExpression>
 #include <vector>
 
@@ -18,9 +20,9 @@ struct TDataSetFilter::TNode
     } Kind = nCompare;
     QString Op;
     std::unique_ptr<TNode> Left, Right;
-    // Operands of a comparison: a field, or a constant.
-    const TField* LeftField = nullptr;
-    const TField* RightField = nullptr;
+    // Operands of a comparison: a field (by name; fields can be re-made
+    // after the filter was parsed), or a constant.
+    QString LeftField, RightField;
     QVariant LeftValue, RightValue;
     QRegularExpression Pattern;
 };
@@ -183,13 +185,13 @@ private:
         return ParseComparison();
     }
 
-    void ParseOperand(const TField*& field, QVariant& value)
+    void ParseOperand(QString& field, QVariant& value)
     {
         switch (FToken.Type) {
         case TToken::tName:
-            field = FDataSet.FindField(FToken.Text);
-            if (!field)
+            if (!FDataSet.FindField(FToken.Text))
                 Fail(QStringLiteral("no field '%1'").arg(FToken.Text));
+            field = FDataSet.FindField(FToken.Text)->FieldName();
             break;
         case TToken::tText:
             value = FToken.Text;
@@ -256,30 +258,20 @@ private:
     bool FQuotedName = false;
 };
 
-bool IsNumeric(const QVariant& v)
-{
-    const int id = v.metaType().id();
-    return id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Bool;
-}
-
+// A constant typed into the expression takes the kind of the field it is
+// compared with: a number against a decimal held as text, a date-time text
+// against a date-time (so '2024-05-01 08:30' is that time however the
+// field's values are spelt).
 int Compare(const QVariant& a, const QVariant& b)
 {
-    if (IsNumeric(a) || IsNumeric(b)) {
-        bool okA = false, okB = false;
-        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-        if (okA && okB)
-            return x < y ? -1 : x > y ? 1 : 0;
-    }
-    const QVariant ta =
-        a.metaType().id() == QMetaType::QDateTime ? QVariant(a.toDateTime().toString(Qt::ISODateWithMs)) : a;
-    const QVariant tb =
-        b.metaType().id() == QMetaType::QDateTime ? QVariant(b.toDateTime().toString(Qt::ISODateWithMs)) : b;
-    return ta.toString().compare(tb.toString());
+    return Values::Compare(Values::AsKindOf(a, b), Values::AsKindOf(b, a));
 }
 
-bool Evaluate(const TNode& node, const std::function<QVariant(const TField*)>& valueOf)
+bool Evaluate(const TNode& node, const std::function<QVariant(const QString&)>& valueOf)
 {
-    auto operand = [&](const TField* field, const QVariant& constant) { return field ? valueOf(field) : constant; };
+    auto operand = [&](const QString& field, const QVariant& constant) {
+        return field.isEmpty() ? constant : valueOf(field);
+    };
     switch (node.Kind) {
     case TNode::nAnd:
         return Evaluate(*node.Left, valueOf) && Evaluate(*node.Right, valueOf);
@@ -288,15 +280,15 @@ bool Evaluate(const TNode& node, const std::function<QVariant(const TField*)>& v
     case TNode::nNot:
         return !Evaluate(*node.Left, valueOf);
     case TNode::nIsNull:
-        return operand(node.LeftField, node.LeftValue).isNull() != (node.Op == u"NOT");
+        return Values::IsNull(operand(node.LeftField, node.LeftValue)) != (node.Op == u"NOT");
     case TNode::nLike: {
         const QVariant v = operand(node.LeftField, node.LeftValue);
-        return !v.isNull() && node.Pattern.match(v.toString()).hasMatch();
+        return !Values::IsNull(v) && node.Pattern.match(Values::IsoText(v)).hasMatch();
     }
     case TNode::nCompare: {
         const QVariant a = operand(node.LeftField, node.LeftValue);
         const QVariant b = operand(node.RightField, node.RightValue);
-        if (a.isNull() || b.isNull())
+        if (Values::IsNull(a) || Values::IsNull(b))
             return false; // as in SQL: nothing equals or orders against null
         const int c = Compare(a, b);
         if (node.Op == u"=")
@@ -318,12 +310,23 @@ bool Evaluate(const TNode& node, const std::function<QVariant(const TField*)>& v
 } // namespace
 
 TDataSetFilter::TDataSetFilter(const QString& expression, const TDataSet& dataSet)
-    : FRoot(TParser(expression, dataSet).Parse())
+    : FRoot(TParser(expression, dataSet).Parse()), FDataSet(&dataSet), FText(expression)
 {}
 
 TDataSetFilter::~TDataSetFilter() = default;
 
 bool TDataSetFilter::Accept(const std::function<QVariant(const TField*)>& valueOf) const
 {
-    return Evaluate(*FRoot, valueOf);
+    // Fields are found by name on every use: the data set may have re-made
+    // them since the expression was parsed.
+    return Evaluate(*FRoot, [&](const QString& name) {
+        const QList<TField*>& fields = FDataSet->Fields();
+        const qsizetype at = FIndexes.value(name, -1);
+        const TField* field = at >= 0 && at < fields.size() && fields[at]->FieldName() == name ? fields[at] : nullptr;
+        if (!field && (field = FDataSet->FindField(name)))
+            FIndexes.insert(name, field->Index());
+        if (!field)
+            throw EDatabaseError(QStringLiteral("Filter expression '%1': no field '%2'").arg(FText, name));
+        return valueOf(field);
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "platform/data/DataSet.h"
 
+#include <exception>
+
 // ---- TDataLink
 
 TDataLink::~TDataLink()
@@ -112,6 +114,9 @@ void TDataLink::DataEvent(TDataEvent event, qintptr info)
     case deRecordDeleted:
         RecordDeleted(int(info));
         break;
+    case deCheckBrowseMode:
+        CheckBrowseMode();
+        break;
     }
 }
 
@@ -164,18 +169,29 @@ void TDataSource::DataEvent(TDataEvent event, qintptr info, bool quiet)
 {
     if (!FEnabled && event != deUpdateState && event != deDataSetChange)
         return;
+    // Every handler and link is told even when one throws; the first error is
+    // raised after.
+    std::exception_ptr error;
+    auto tell = [&](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    };
     if (!quiet) {
         if (event == deUpdateState && State() != FLastState) {
             FLastState = State();
             if (OnStateChange && FDataSet)
-                OnStateChange(*FDataSet);
+                tell([&] { OnStateChange(*FDataSet); });
             emit StateChanged();
         }
         if (event == deFieldChange || event == deRecordChange || event == deDataSetChange || event == deDataSetScroll ||
             event == deRecordInserted || event == deRecordDeleted) {
             TField* field = event == deFieldChange ? reinterpret_cast<TField*>(info) : nullptr;
             if (OnDataChange)
-                OnDataChange(field);
+                tell([&] { OnDataChange(field); });
             emit DataChanged(field);
         }
     }
@@ -183,7 +199,9 @@ void TDataSource::DataEvent(TDataEvent event, qintptr info, bool quiet)
     const QList<TDataLink*> links = FLinks;
     for (TDataLink* link : links)
         if (FLinks.contains(link) && (!quiet || link->NotifyWhileDisabled))
-            link->DataEvent(event, info);
+            tell([&] { link->DataEvent(event, info); });
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // ---- TFieldDataLink

@@ -59,6 +59,8 @@ protected:
     virtual void RecordInserted(int row);
     virtual void RecordDeleting(int) {}
     virtual void RecordDeleted(int row);
+    // The data set is about to move or write (deCheckBrowseMode).
+    virtual void CheckBrowseMode() {}
 
 private:
     friend class TDataSource;

@@ -84,7 +84,8 @@ enum TDataEvent
     deRecordInserting, // info: a record is about to come at this 0-based position (insert, append)
     deRecordInserted,  // ... and has come; nothing else happens between the two
     deRecordDeleting,  // info: the record at this 0-based position is about to leave (delete, cancelled insert)
-    deRecordDeleted    // ... and has left
+    deRecordDeleted,   // ... and has left
+    deCheckBrowseMode  // about to move or write: links with edits of their own (details) post them now, or throw
 };
 
 enum TUpdateStatus

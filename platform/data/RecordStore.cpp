@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QStringEncoder>
 #include <QTime>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -179,7 +180,13 @@ void RecordCodec::DecodeAll(const QByteArray& record, std::vector<QVariant>& val
         values[size_t(i)] = Decode(record, i);
 }
 
-int TRecordStore::IndexOfId(quint32 id, int hint) const
+quint64 TRecordStore::NewId()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+int TRecordStore::IndexOfId(quint64 id, int hint) const
 {
     if (hint >= 0 && hint < int(Records.size()) && Records[size_t(hint)].Id == id)
         return hint;
@@ -189,10 +196,135 @@ int TRecordStore::IndexOfId(quint32 id, int hint) const
     return -1;
 }
 
+TUpdateStatus TRecordStore::StatusOf(int index) const
+{
+    const auto change = Changes.find(Records[size_t(index)].Id);
+    return change == Changes.end() ? usUnmodified : change->Status;
+}
+
 void TRecordStore::Clear()
 {
     Records.clear();
     Records.shrink_to_fit();
     Changes.clear();
     Deleted.clear();
+}
+
+void TRecordStore::MarkInserted(int index)
+{
+    Changes.insert(Records[size_t(index)].Id, {usInserted, {}});
+}
+
+void TRecordStore::MarkModified(int index, QByteArray data)
+{
+    TRecord& record = Records[size_t(index)];
+    if (data == record.Data)
+        return;
+    if (!Changes.contains(record.Id))
+        Changes.insert(record.Id, {usModified, record.Data});
+    record.Data = std::move(data);
+}
+
+void TRecordStore::MarkDeleted(int index)
+{
+    TRecord& record = Records[size_t(index)];
+    const auto change = Changes.find(record.Id);
+    if (change == Changes.end())
+        Deleted.push_back(std::move(record));
+    else if (change->Status == usModified)
+        Deleted.push_back({change->Original, record.Id});
+    if (change != Changes.end())
+        Changes.erase(change);
+    Records.erase(Records.begin() + index);
+}
+
+void TRecordStore::Discard(int index)
+{
+    Changes.remove(Records[size_t(index)].Id);
+    Records.erase(Records.begin() + index);
+}
+
+void TRecordStore::Revert()
+{
+    std::vector<TRecord> kept;
+    kept.reserve(Records.size() + Deleted.size());
+    for (TRecord& record : Records) {
+        const auto change = Changes.find(record.Id);
+        if (change == Changes.end())
+            kept.push_back(std::move(record));
+        else if (change->Status == usModified)
+            kept.push_back({change->Original, record.Id});
+    }
+    for (TRecord& record : Deleted)
+        kept.push_back(std::move(record));
+    Records = std::move(kept);
+    Changes.clear();
+    Deleted.clear();
+}
+
+void TRecordStore::Accept()
+{
+    Changes.clear();
+    Deleted.clear();
+}
+
+void TRecordStore::CarryOver(const TRecordStore& old, const TKeyOf& keyOf, const TMerge& merge)
+{
+    QHash<Values::TRecordKey, int> freshIndex;
+    for (size_t i = 0; i < Records.size(); ++i) {
+        const Values::TRecordKey key = keyOf(Records[i].Data);
+        if (!key.IsEmpty())
+            freshIndex.insert(key, int(i)); // with duplicate keys, the last; claimed once below
+    }
+    std::vector<bool> claimed(Records.size(), false);
+    auto claim = [&](const QByteArray& record) {
+        const Values::TRecordKey key = keyOf(record);
+        const auto at = key.IsEmpty() ? freshIndex.constEnd() : freshIndex.constFind(key);
+        if (at == freshIndex.constEnd() || claimed[size_t(*at)])
+            return -1;
+        claimed[size_t(*at)] = true;
+        return *at;
+    };
+    std::vector<bool> dropped(Records.size(), false);
+    for (const TRecord& gone : old.Deleted) {
+        const int at = claim(gone.Data);
+        if (at < 0)
+            continue; // gone at the server as well
+        dropped[size_t(at)] = true;
+        Deleted.push_back({Records[size_t(at)].Data, gone.Id});
+    }
+    std::vector<TRecord> carried;
+    for (const TRecord& record : old.Records) {
+        const auto change = old.Changes.find(record.Id);
+        if (change != old.Changes.end() && change->Status == usInserted) {
+            carried.push_back(record);
+            Changes.insert(record.Id, {usInserted, {}});
+            continue;
+        }
+        const bool modified = change != old.Changes.end();
+        const int at = claim(modified ? change->Original : record.Data);
+        if (at < 0) {
+            if (modified) {
+                carried.push_back(record);
+                Changes.insert(record.Id, *change);
+            }
+            continue;
+        }
+        TRecord& target = Records[size_t(at)];
+        target.Id = record.Id;
+        if (modified) {
+            Changes.insert(record.Id, {usModified, target.Data});
+            target.Data = merge(target.Data, change->Original, record.Data);
+        }
+    }
+    if (old.Deleted.empty() && carried.empty())
+        return;
+    std::vector<TRecord> kept;
+    kept.reserve(Records.size() + carried.size());
+    for (size_t i = 0; i < Records.size(); ++i)
+        if (!dropped[i])
+            kept.push_back(std::move(Records[i]));
+    for (TRecord& record : carried)
+        kept.push_back(std::move(record));
+    Records = std::move(kept);
 }

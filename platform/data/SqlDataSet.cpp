@@ -219,7 +219,7 @@ TRecordStore TSqlDataSet::ReadRecords(bool defineFields)
     while (query.next()) {
         for (int c = 0; c < columns; ++c)
             values[size_t(fieldOfColumn[c])] = query.value(c);
-        store.Records.push_back({EncodeRecord(values), store.NewId()});
+        store.Records.push_back({EncodeRecord(values), TRecordStore::NewId()});
     }
     if (query.lastError().isValid())
         RaiseError(QStringLiteral("Reading the rows failed: %1").arg(query.lastError().text()));
@@ -346,7 +346,7 @@ void TSqlDataSet::ApplyUpdates()
     };
 
     // Inserted rows as the server stored them (defaults, generated keys), set once committed.
-    QList<QPair<quint32, std::vector<QVariant>>> stored;
+    QList<QPair<quint64, std::vector<QVariant>>> stored;
     if (!db.transaction())
         RaiseError(QStringLiteral("Cannot start a transaction: %1").arg(db.lastError().text()));
     try {
@@ -446,87 +446,26 @@ void TSqlDataSet::Refresh()
         RaiseError(QStringLiteral("Pending changes can be kept over a refresh only with key fields (pfInKey)"));
     TRecordStore fresh = ReadRecords(false);
     const int count = FieldCount();
-    auto keyOf = [&](const QByteArray& record) {
-        QStringList parts;
-        for (const TField* field : keys) {
-            const QVariant v = RecordCodec::Decode(record, field->Index());
-            parts.append(v.isNull() ? QStringLiteral("\x01") : v.toString());
-        }
-        return parts.join(u'\x02');
-    };
-    const TRecordStore& old = Store();
-    QString currentKey;
-    if (CurrentRow() >= 0 && !keys.isEmpty()) {
-        QStringList parts;
-        for (const TField* field : keys) {
-            const QVariant v = RecordRaw(CurrentRow(), field);
-            parts.append(v.isNull() ? QStringLiteral("\x01") : v.toString());
-        }
-        currentKey = parts.join(u'\x02');
+    // Rows keep their ids (and so their bookmarks) by key; pending changes go
+    // over the fresh rows.
+    if (!keys.isEmpty()) {
+        auto keyOf = [&](const QByteArray& record) {
+            QVariantList parts;
+            for (const TField* field : keys)
+                parts.append(RecordCodec::Decode(record, field->Index()));
+            return Values::TRecordKey(parts);
+        };
+        // The user's changes (fields that differ from what was read) over the server's row.
+        auto merge = [&](const QByteArray& server, const QByteArray& asRead, const QByteArray& mine) {
+            const std::vector<QVariant> before = Decoded(asRead, count);
+            const std::vector<QVariant> edited = Decoded(mine, count);
+            std::vector<QVariant> merged = Decoded(server, count);
+            for (size_t i = 0; i < size_t(count); ++i)
+                if (!(edited[i] == before[i] && edited[i].isNull() == before[i].isNull()))
+                    merged[i] = edited[i];
+            return EncodeRecord(merged);
+        };
+        fresh.CarryOver(Store(), keyOf, merge);
     }
-    if (ChangeCount() > 0) {
-        QHash<QString, int> freshIndex;
-        for (size_t i = 0; i < fresh.Records.size(); ++i)
-            freshIndex.insert(keyOf(fresh.Records[i].Data), int(i));
-        std::vector<bool> dropped(fresh.Records.size(), false);
-        for (const TRecord& gone : old.Deleted) {
-            const auto at = freshIndex.find(keyOf(gone.Data));
-            if (at == freshIndex.end())
-                continue; // gone at the server as well
-            dropped[size_t(*at)] = true;
-            fresh.Deleted.push_back({fresh.Records[size_t(*at)].Data, fresh.NewId()});
-        }
-        std::vector<TRecord> carried;
-        for (const TRecord& record : old.Records) {
-            const auto change = old.Changes.find(record.Id);
-            if (change == old.Changes.end())
-                continue;
-            if (change->Status == usInserted) {
-                const quint32 id = fresh.NewId();
-                carried.push_back({record.Data, id});
-                fresh.Changes.insert(id, {usInserted, {}});
-                continue;
-            }
-            const auto at = freshIndex.find(keyOf(change->Original));
-            if (at == freshIndex.end()) {
-                // Vanished at the server: kept as it was, so applying names it again.
-                const quint32 id = fresh.NewId();
-                carried.push_back({record.Data, id});
-                fresh.Changes.insert(id, {usModified, change->Original});
-                continue;
-            }
-            // The user's changes (fields that differ from what was read) over the server's row.
-            TRecord& target = fresh.Records[size_t(*at)];
-            const std::vector<QVariant> before = Decoded(change->Original, count);
-            const std::vector<QVariant> mine = Decoded(record.Data, count);
-            std::vector<QVariant> merged = Decoded(target.Data, count);
-            for (int i = 0; i < count; ++i)
-                if (!(mine[size_t(i)] == before[size_t(i)] && mine[size_t(i)].isNull() == before[size_t(i)].isNull()))
-                    merged[size_t(i)] = mine[size_t(i)];
-            fresh.Changes.insert(target.Id, {usModified, target.Data});
-            target.Data = EncodeRecord(merged);
-        }
-        std::vector<TRecord> kept;
-        kept.reserve(fresh.Records.size() + carried.size());
-        for (size_t i = 0; i < fresh.Records.size(); ++i)
-            if (!dropped[i])
-                kept.push_back(std::move(fresh.Records[i]));
-        for (TRecord& record : carried)
-            kept.push_back(std::move(record));
-        fresh.Records = std::move(kept);
-    }
-    ReplaceStore(std::move(fresh));
-    if (!currentKey.isEmpty()) {
-        for (int row = 0; row < RecordCount(); ++row) {
-            QStringList parts;
-            for (const TField* field : keys) {
-                const QVariant v = RecordRaw(row, field);
-                parts.append(v.isNull() ? QStringLiteral("\x01") : v.toString());
-            }
-            if (parts.join(u'\x02') == currentKey) {
-                SetRecNo(row + 1);
-                break;
-            }
-        }
-    }
+    ReplaceStore(std::move(fresh)); // the current row stays current by its id
 }

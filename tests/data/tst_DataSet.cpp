@@ -25,6 +25,14 @@ private slots:
     void readOnlyFieldGivesReadOnlyLink();
     void modelFollowsDataSet();
     void lookupField();
+    void filterDateTimes_data();
+    void filterDateTimes();
+    void filterAfterFieldsRemade();
+    void cancelledInsertIsHeard();
+    void changeInsideChangeIsRefused_data();
+    void changeInsideChangeIsRefused();
+    void detailThatCannotPostHoldsMaster();
+    void linkErrorAfterWrite();
 
 private:
     std::unique_ptr<TMemDataSet> FData;
@@ -344,6 +352,230 @@ void TestDataSet::lookupField()
     QCOMPARE(title->AsString(), u"十"_qs);
     FData->FieldByName(u"Amount"_qs)->SetAsInteger(11);
     QVERIFY(title->IsNull());
+}
+
+void TestDataSet::filterDateTimes_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("= with a blank") << u"Made = '2024-05-01 08:30'"_qs << QList<int>{2};
+    QTest::newRow("= with T") << u"Made = '2024-05-01T08:30:00'"_qs << QList<int>{2};
+    QTest::newRow("ms") << u"Made < '2024-05-01 08:30:00.500'"_qs << QList<int>{1, 2};
+    QTest::newRow("a date") << u"Made >= '2024-05-01'"_qs << QList<int>{1, 2, 3};
+    QTest::newRow("not a date") << u"Made > 'x'"_qs << QList<int>{};
+}
+
+// Date-times compared as text made '2024-05-01 08:30' equal no record.
+void TestDataSet::filterDateTimes()
+{
+    QFETCH(QString, expression);
+    QFETCH(QList<int>, ids);
+    TMemDataSet data;
+    data.AddField<TIntegerField>(u"Id"_qs);
+    data.AddField<TDateTimeField>(u"Made"_qs);
+    data.Open();
+    data.AppendRecord({1, QDateTime(QDate(2024, 5, 1), QTime(0, 0))});
+    data.AppendRecord({2, QDateTime(QDate(2024, 5, 1), QTime(8, 30))});
+    data.AppendRecord({3, QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0, 500))});
+    data.AppendRecord({4, QVariant()});
+    data.SetFilter(expression);
+    data.SetFiltered(true);
+    QList<int> seen;
+    for (data.First(); !data.Eof(); data.Next())
+        seen.append(data.FieldByName(u"Id"_qs)->AsInteger());
+    QCOMPARE(seen, ids);
+}
+
+// The filter parsed before the fields were re-made must use the new ones.
+void TestDataSet::filterAfterFieldsRemade()
+{
+    FData->SetFilter(u"Name = '丙'"_qs);
+    FData->SetFiltered(true);
+    QCOMPARE(FData->RecordCount(), 1);
+    FData->Close();
+    FData->RemoveField(FData->FieldByName(u"Name"_qs));
+    FData->AddField<TIntegerField>(u"Rank"_qs);
+    FData->AddField<TStringField>(u"Name"_qs, 10); // now after Amount and Rank
+    FData->Open();
+    FData->AppendRecord({1, 5.5, 10, u"丙"_qs});
+    FData->AppendRecord({2, 7.0, 20, u"甲"_qs});
+    FData->AppendRecord({3, QVariant(), 30, u"丙"_qs});
+    FData->Refilter();
+    QList<int> seen;
+    for (FData->First(); !FData->Eof(); FData->Next())
+        seen.append(FData->FieldByName(u"Id"_qs)->AsInteger());
+    QCOMPARE(seen, QList<int>({1, 3}));
+    // A filter on a field that is gone fails loudly, never reads another.
+    FData->SetFiltered(false);
+    FData->SetFilter(u"Rank = 20"_qs);
+    FData->Close();
+    FData->RemoveField(FData->FieldByName(u"Rank"_qs));
+    FData->Open();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, FData->SetFiltered(true));
+}
+
+// Cancelling an insert must be heard like any other change of state.
+void TestDataSet::cancelledInsertIsHeard()
+{
+    TDataSource source;
+    source.SetDataSet(FData.get());
+    QSignalSpy states(&source, &TDataSource::StateChanged);
+    TFakeEditor editor(&source, u"Name"_qs);
+    QList<TDataSetState> seen;
+    source.OnStateChange = [&seen](TDataSet& ds) { seen.append(ds.State()); };
+    const int changes = FData->ChangeCount();
+    FData->Insert();
+    QVERIFY(editor.Link.Editing());
+    FData->Cancel();
+    QVERIFY(!editor.Link.Editing());
+    QCOMPARE(editor.Text, u"甲"_qs);
+    FData->Insert();
+    QVERIFY(editor.Link.Editing());
+    FData->Cancel();
+    QCOMPARE(seen, QList<TDataSetState>({dsInsert, dsBrowse, dsInsert, dsBrowse}));
+    QCOMPARE(states.count(), 4);
+    QCOMPARE(FData->RecordCount(), 4);
+    QCOMPARE(FData->ChangeCount(), changes);
+}
+
+void TestDataSet::changeInsideChangeIsRefused_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("Post in a field's OnChange") << u"OnChange"_qs;
+    QTest::newRow("Post in BeforePost") << u"BeforePost"_qs;
+    QTest::newRow("Cancel in BeforePost") << u"BeforePostCancel"_qs;
+    QTest::newRow("Next in BeforePost") << u"BeforePostNext"_qs;
+    QTest::newRow("Delete in BeforeScroll") << u"BeforeScroll"_qs;
+}
+
+// A "save on change" handler posted inside Post's write-back, and the outer
+// Post then stored the emptied edit buffer.
+void TestDataSet::changeInsideChangeIsRefused()
+{
+    QFETCH(QString, where);
+    FData->MergeChangeLog(); // the records as read
+    TDataSource source;
+    source.SetDataSet(FData.get());
+    TFakeEditor name(&source, u"Name"_qs);
+    TFakeEditor amount(&source, u"Amount"_qs);
+    TField* nameField = FData->FieldByName(u"Name"_qs);
+    if (where == u"OnChange")
+        nameField->OnChange = [this](TField&) { FData->Post(); };
+    else if (where == u"BeforePost")
+        FData->BeforePost = [](TDataSet& ds) { ds.Post(); };
+    else if (where == u"BeforePostCancel")
+        FData->BeforePost = [](TDataSet& ds) { ds.Cancel(); };
+    else if (where == u"BeforePostNext")
+        FData->BeforePost = [](TDataSet& ds) { ds.Next(); };
+    else
+        FData->BeforeScroll = [](TDataSet& ds) { ds.Delete(); };
+    QVERIFY(name.Type(u"新"_qs));
+    QVERIFY(amount.Type(u"2.5"_qs));
+    try {
+        if (where == u"BeforeScroll")
+            FData->Next();
+        else
+            FData->Post();
+        QFAIL("the change inside a change was not refused");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(u"under way"_qs), e.what());
+    }
+    // Nothing lost: still editing the typed values, or (a move posts first)
+    // posted before the move was refused.
+    const bool posted = where == u"BeforeScroll";
+    QCOMPARE(FData->State(), posted ? dsBrowse : dsEdit);
+    QCOMPARE(FData->RecNo(), 1);
+    QCOMPARE(FData->RecordCount(), 4);
+    QCOMPARE(FData->ChangeCount(), posted ? 1 : 0);
+    nameField->OnChange = nullptr;
+    FData->BeforePost = nullptr;
+    FData->BeforeScroll = nullptr;
+    if (!posted)
+        FData->Post();
+    const QStringList expected = {u"1"_qs, u"新"_qs, u"2.5"_qs};
+    for (int i = 0; i < FData->FieldCount(); ++i)
+        QCOMPARE(FData->RecordText(0, FData->Fields()[i], false), expected[i]);
+    QCOMPARE(FData->RecordText(1, nameField, false), u"乙 two"_qs);
+}
+
+// A detail holding an insert it cannot post: the master does not move or
+// write, and its editors go on showing its current record.
+void TestDataSet::detailThatCannotPostHoldsMaster()
+{
+    FData->MergeChangeLog(); // the records as read
+    TMemDataSet detail;
+    detail.AddField<TIntegerField>(u"MasterId"_qs);
+    detail.AddField<TStringField>(u"Text"_qs, 10)->SetRequired(true);
+    detail.AddField<TStringField>(u"Note"_qs, 10);
+    detail.Open();
+    detail.AppendRecord({1, u"一"_qs, QVariant()});
+    detail.AppendRecord({2, u"二"_qs, QVariant()});
+    TDataSource masterSource;
+    masterSource.SetDataSet(FData.get());
+    detail.MasterFields = u"Id"_qs;
+    detail.DetailFields = u"MasterId"_qs;
+    detail.SetMasterSource(&masterSource);
+    TFakeEditor name(&masterSource, u"Name"_qs);
+    QCOMPARE(detail.RecordCount(), 1);
+
+    detail.Insert();
+    detail.FieldByName(u"Note"_qs)->SetAsString(u"n"_qs); // Text left empty
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, FData->Next());
+    QCOMPARE(FData->RecNo(), 1);
+    QCOMPARE(name.Text, u"甲"_qs);
+    QCOMPARE(detail.State(), dsInsert);
+
+    // Typing into the master and posting: refused before anything is written.
+    QVERIFY(name.Type(u"甲!"_qs));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, FData->Post());
+    QCOMPARE(FData->State(), dsEdit);
+    QCOMPARE(FData->UpdateStatus(), usUnmodified);
+    QCOMPARE(FData->ChangeCount(), 0);
+    QCOMPARE(FData->RecordText(1, FData->FieldByName(u"Name"_qs)), u"乙 two"_qs);
+
+    // Once the detail can post, the master posts (and says so) and moves.
+    detail.FieldByName(u"Text"_qs)->SetAsString(u"三"_qs);
+    FData->Post();
+    QCOMPARE(FData->RecordText(0, FData->FieldByName(u"Name"_qs)), u"甲!"_qs);
+    QCOMPARE(FData->ChangeCount(), 1);
+    QCOMPARE(detail.ChangeCount(), 3); // two appended, one posted now
+    FData->Next();
+    QCOMPARE(FData->RecNo(), 2);
+    QCOMPARE(name.Text, u"乙 two"_qs);
+    QCOMPARE(detail.RecordCount(), 1);
+    QCOMPARE(detail.FieldByName(u"Text"_qs)->AsString(), u"二"_qs);
+}
+
+// A view that fails on the news of a post or a move: the post stands and says
+// so, and every other view still hears of it.
+void TestDataSet::linkErrorAfterWrite()
+{
+    FData->MergeChangeLog();
+    bool fail = false;
+    TDataSource failing, other;
+    const auto stopFailing = qScopeGuard([&fail] { fail = false; });
+    failing.SetDataSet(FData.get());
+    other.SetDataSet(FData.get());
+    failing.OnDataChange = [&fail](TField* field) {
+        if (fail && !field) // the news of a whole record: a post, a move
+            throw EDatabaseError("a view failed");
+    };
+    TFakeEditor first(&failing, u"Name"_qs);
+    TFakeEditor second(&other, u"Name"_qs);
+    QVERIFY(second.Type(u"寫入"_qs));
+    fail = true;
+    FData->Post(); // written: no error
+    QCOMPARE(FData->State(), dsBrowse);
+    QCOMPARE(FData->ChangeCount(), 1);
+    QCOMPARE(FData->UpdateStatus(), usModified);
+    QCOMPARE(first.Text, u"寫入"_qs);
+    QCOMPARE(second.Text, u"寫入"_qs);
+    QVERIFY(!first.Link.Editing() && !second.Link.Editing());
+    // A move that a view fails on has still been told to every view.
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, FData->Next());
+    QCOMPARE(FData->RecNo(), 2);
+    QCOMPARE(first.Text, u"乙 two"_qs);
+    QCOMPARE(second.Text, u"乙 two"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)
