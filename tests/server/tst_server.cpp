@@ -603,7 +603,6 @@ void TestServer::loginRacingRemoval()
     user.DepName = QStringLiteral("消防局");
     QVERIFY(FServer.AddUser(user));
     std::atomic<bool> stop = false;
-    std::atomic<int> cycles = 0;
     const QString store = FServer.StorePath();
     std::thread remover([&] {
         const QString connection = QStringLiteral("remover");
@@ -615,10 +614,12 @@ void TestServer::loginRacingRemoval()
                 QSqlQuery q(db);
                 q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
                 q.exec(QStringLiteral("CREATE TEMP TABLE saved AS SELECT * FROM users WHERE card = 'R1'"));
-                while (!stop && cycles < 400) {
+                // Paced, so that logins come between the steps.
+                while (!stop) {
                     q.exec(QStringLiteral("DELETE FROM users WHERE card = 'R1'"));
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
                     q.exec(QStringLiteral("INSERT INTO users SELECT * FROM saved"));
-                    ++cycles;
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
                 }
             }
         }
@@ -627,7 +628,7 @@ void TestServer::loginRacingRemoval()
     int admitted = 0;
     int refused = 0;
     QString failure;
-    while (cycles < 400 && failure.isEmpty()) {
+    for (int i = 0; i < 2000 && failure.isEmpty(); ++i) {
         TROBinMessage message;
         std::unique_ptr<StdUserInfo> info;
         try {
@@ -645,7 +646,8 @@ void TestServer::loginRacingRemoval()
     stop = true;
     remover.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QVERIFY2(admitted > 0, qPrintable(QStringLiteral("%1 admitted, %2 refused").arg(admitted).arg(refused)));
+    QVERIFY2(admitted > 0 && refused > 0,
+             qPrintable(QStringLiteral("%1 admitted, %2 refused").arg(admitted).arg(refused)));
     QVERIFY(FServer.RemoveUser(card));
 }
 
