@@ -54,17 +54,34 @@ public:
         : FSock(sock), FReadTimeout(readTimeout), FWriteTimeout(writeTimeout)
     {}
 
+    // A new request: its deadline, and no read cut short yet.
+    void StartRequest(TClock::time_point deadline)
+    {
+        FDeadline = deadline;
+        FCut = false;
+    }
     void SetDeadline(TClock::time_point deadline) { FDeadline = deadline; }
     bool Buffered() const { return FOffset < FSize; }
+    // A read of this request ended in a time-out, the deadline, an error or the
+    // client's close: whatever comes next on the connection is no request.
+    bool Cut() const { return FCut; }
 
-    bool is_readable() const override { return Buffered() || WaitFor(FSock, POLLIN, ReadWait()); }
+    bool is_readable() const override
+    {
+        if (Buffered() || WaitFor(FSock, POLLIN, ReadWait()))
+            return true;
+        FCut = true;
+        return false;
+    }
     bool is_writable() const override { return WaitFor(FSock, POLLOUT, FWriteTimeout); }
 
     ssize_t read(char* ptr, size_t size) override
     {
         if (!Buffered()) {
-            if (!WaitFor(FSock, POLLIN, ReadWait()))
+            if (!WaitFor(FSock, POLLIN, ReadWait())) {
+                FCut = true;
                 return -1;
+            }
             if (size >= FBuffer.size())
                 return Receive(ptr, size);
             const ssize_t n = Receive(FBuffer.data(), FBuffer.size());
@@ -103,12 +120,13 @@ private:
     }
     ssize_t Receive(char* ptr, size_t size) const
     {
-        if (TClock::now() >= FDeadline)
-            return -1;
-        ssize_t n;
-        do
-            n = ::recv(FSock, ptr, size, 0);
-        while (n < 0 && errno == EINTR);
+        ssize_t n = -1;
+        if (TClock::now() < FDeadline)
+            do
+                n = ::recv(FSock, ptr, size, 0);
+            while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            FCut = true;
         return n;
     }
 
@@ -119,6 +137,7 @@ private:
     std::array<char, 16 * 1024> FBuffer{};
     size_t FOffset = 0;
     size_t FSize = 0;
+    mutable bool FCut = false;
 };
 
 // Turns a connection away without reading its request.
@@ -224,7 +243,7 @@ void TLimitedServer::Serve(socket_t sock)
                         std::min(milliseconds(100), std::chrono::duration_cast<milliseconds>(idleEnd - TClock::now())));
         if (!readable)
             return;
-        stream.SetDeadline(TClock::now() + FLimits.RequestDeadline);
+        stream.StartRequest(TClock::now() + FLimits.RequestDeadline);
         tCloseAfterAnswer = false;
         bool closed = false;
         const bool served = process_request(stream, left == 1, closed, nullptr);
@@ -234,7 +253,9 @@ void TLimitedServer::Serve(socket_t sock)
             Linger(sock);
             return;
         }
-        if (!served || closed)
+        // A request cut off (a slow client at its deadline) ends its connection
+        // after the answer: its next bytes would only start the wait anew.
+        if (!served || closed || stream.Cut())
             return;
     }
 }

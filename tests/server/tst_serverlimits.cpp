@@ -47,6 +47,7 @@ public:
     TRawClient& operator=(const TRawClient&) = delete;
 
     bool Connected() const { return FConnected; }
+    int Socket() const { return FSock; }
     bool Send(const QByteArray& bytes) const
     {
         return ::send(FSock, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
@@ -193,6 +194,7 @@ private slots:
     void bodyFormsHeldToTheCap();
     void bodiesShareOneBudget();
     void slowClientsLeaveRoom();
+    void slowRequestCutOff_data();
     void slowRequestCutOff();
     void waitingQueueBounded();
     void workersEndAfterBurst();
@@ -326,21 +328,56 @@ void TestServerLimits::slowClientsLeaveRoom()
     QVERIFY(IsResponse(body));
 }
 
+void TestServerLimits::slowRequestCutOff_data()
+{
+    QTest::addColumn<QByteArray>("atOnce");
+    QTest::addColumn<QByteArray>("trickled");
+    const QByteArray line = "POST " + QByteArray(LoginEndpointPath) + " HTTP/1.1\r\n";
+    const QByteArray header =
+        "Host: 127.0.0.1\r\nX-Padding: " + QByteArray(100, 'p') + "\r\nContent-Length: 10\r\n\r\n";
+    QTest::newRow("request line") << QByteArray() << line + header;
+    // Cut off in its header, the client is answered; the connection must still
+    // end, or a new request line now and then holds a worker for ever.
+    QTest::newRow("header") << line << header;
+}
+
 void TestServerLimits::slowRequestCutOff()
 {
+    QFETCH(QByteArray, atOnce);
+    QFETCH(QByteArray, trickled);
     TServerFixture server;
     QVERIFY2(server.Start({QStringLiteral("--request-deadline"), QStringLiteral("2")}), qPrintable(server.LastError()));
     // A byte every 200 ms keeps every read within its time-out; the request
     // as a whole is cut off at its deadline, long before its header ends.
     TRawClient slow(server.Port());
     QVERIFY(slow.Connected());
-    const QByteArray head = PostHead("X-Padding: " + QByteArray(100, 'p') + "\r\nContent-Length: 10\r\n");
+    QVERIFY(slow.Send(atOnce));
     bool heard = false;
-    for (qsizetype at = 0; at < head.size() && !heard; ++at) {
-        slow.Send(head.mid(at, 1));
+    for (qsizetype at = 0; at < trickled.size() && !heard; ++at) {
+        slow.Send(trickled.mid(at, 1));
         heard = slow.Heard(200);
     }
     QVERIFY2(heard, "the server waited for the whole slow header");
+    // Whatever it answered, the server closes the connection, though the
+    // client starts a new request at once and sends its header at the same pace.
+    const QByteArray line = "POST " + QByteArray(LoginEndpointPath) + " HTTP/1.1\r\n";
+    QByteArray received;
+    bool closed = false;
+    bool restarted = false;
+    for (int step = 0; step < 200 && !closed && received.count("HTTP/1.1 ") < 2; ++step) {
+        if (!slow.Heard(200)) {
+            slow.Send("p");
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(slow.Socket(), buffer, sizeof(buffer), 0);
+        closed = n <= 0;
+        received.append(buffer, qMax<ssize_t>(0, n));
+        if (!closed && !restarted)
+            restarted = slow.Send(line);
+    }
+    QVERIFY2(closed, received.constData());
+    QVERIFY2(received.count("HTTP/1.1 ") <= 1, received.constData());
 }
 
 void TestServerLimits::waitingQueueBounded()
