@@ -31,14 +31,17 @@ class TBodyBudget
 {
 public:
     explicit TBodyBudget(qint64 limit) : FLimit(limit) {}
-    bool Take(qint64 bytes)
+    // Takes bytes more for a body that holds held; when they do not fit, the
+    // body is refused and gives back what it holds in the same step, so that
+    // the bodies still in flight never see the refused one's share.
+    bool Take(qint64 bytes, qint64 held)
     {
         qint64 used = FUsed.load();
+        bool fits;
         do
-            if (used + bytes > FLimit)
-                return false;
-        while (!FUsed.compare_exchange_weak(used, used + bytes));
-        return true;
+            fits = used + bytes <= FLimit;
+        while (!FUsed.compare_exchange_weak(used, fits ? used + bytes : used - held));
+        return fits;
     }
     void Give(qint64 bytes) { FUsed -= bytes; }
 
@@ -46,6 +49,9 @@ private:
     const qint64 FLimit;
     std::atomic<qint64> FUsed = 0;
 };
+
+// What a body with an announced length holds before its bytes arrive.
+constexpr qint64 FirstReserve = 64 * 1024;
 
 // One request's body as it comes in (already unpacked when it was sent
 // gzipped), held to the message cap and to the shared budget. The status
@@ -58,14 +64,14 @@ public:
     TRequestBody(const TRequestBody&) = delete;
     TRequestBody& operator=(const TRequestBody&) = delete;
 
-    // Room for the whole of a body whose length is announced.
+    // A body whose length is announced: refused at once beyond the cap. Its
+    // share of the budget is taken as its bytes arrive, not when announced: a
+    // few silent clients announcing the cap would otherwise shut everyone out.
     bool Expect(qint64 length)
     {
         if (length > FCap)
             return Refuse(413);
-        if (!Reserve(length))
-            return false;
-        FBytes.reserve(length);
+        FBytes.reserve(qMin(length, FirstReserve));
         return true;
     }
     bool Append(const char* data, size_t size)
@@ -85,8 +91,10 @@ private:
     {
         if (total <= FTaken)
             return true;
-        if (!FBudget.Take(total - FTaken))
+        if (!FBudget.Take(total - FTaken, FTaken)) {
+            FTaken = 0;
             return Refuse(503);
+        }
         FTaken = total;
         return true;
     }

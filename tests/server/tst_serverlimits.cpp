@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
@@ -270,22 +271,52 @@ void TestServerLimits::bodiesShareOneBudget()
                            QStringLiteral("--body-budget"), QString::number(2 * MaxMessage)}),
              qPrintable(server.LastError()));
     const QByteArray call = GetNotesMessage();
-    // Two bodies of 900 000 bytes in flight (their senders pause)...
+    {
+        // Clients that announce bodies of the cap and send nothing hold no
+        // share: a call is served beside them (once the server has them,
+        // as its "100 Continue" tells).
+        const QByteArray announced =
+            PostHead("Expect: 100-continue\r\nContent-Length: " + QByteArray::number(MaxMessage) + "\r\n");
+        TRawClient silent1(server.Port());
+        TRawClient silent2(server.Port());
+        for (const TRawClient* silent : {&silent1, &silent2}) {
+            QVERIFY(silent->Send(announced));
+            QCOMPARE(silent->Answer(30000), QByteArray("HTTP/1.1 100 Continue"));
+        }
+        TRawClient beside(server.Port());
+        QByteArray body;
+        QVERIFY(beside.Send(WithLength(call)));
+        QCOMPARE(beside.Answer(30000, &body), QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY(IsResponse(body));
+    }
+    // Three bodies of 900 000 bytes in flight at once, all but their last
+    // 1000 bytes sent: together they pass the budget, so one is refused...
     const QByteArray padded = call + QByteArray(900000 - call.size(), '\0');
     const QByteArray head = PostHead("Content-Length: 900000\r\n");
-    TRawClient first(server.Port());
-    TRawClient second(server.Port());
-    QVERIFY(first.Send(head + padded.left(1000)));
-    QVERIFY(second.Send(head + padded.left(1000)));
-    QTest::qWait(1000);
-    // ...leave no room for a third, however small its own share.
-    TRawClient third(server.Port());
-    QCOMPARE(third.SendUntilAnswered(head, Pieces(padded, 64 * 1024)), QByteArray("HTTP/1.1 503 Service Unavailable"));
-    // The two are served when they finish, and their room is free again.
-    QVERIFY(first.Send(padded.mid(1000)));
-    QVERIFY(second.Send(padded.mid(1000)));
-    QCOMPARE(first.Answer(30000), QByteArray("HTTP/1.1 200 OK"));
-    QCOMPARE(second.Answer(30000), QByteArray("HTTP/1.1 200 OK"));
+    std::vector<std::unique_ptr<TRawClient>> bodies;
+    for (int i = 0; i < 3; ++i) {
+        bodies.push_back(std::make_unique<TRawClient>(server.Port()));
+        QVERIFY(bodies.back()->Connected());
+        // The one refused may be cut off while it sends.
+        bodies.back()->Send(head + padded.chopped(1000));
+    }
+    const auto answered = [&bodies] {
+        return std::count_if(bodies.begin(), bodies.end(), [](const auto& body) { return body->Heard(0); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered() > 0, 30000);
+    // ...the refusal gives its room back at once, so the two others are
+    // served when they finish; and their room is free again after them.
+    int refused = 0;
+    for (const auto& body : bodies) {
+        if (body->Heard(0)) {
+            QCOMPARE(body->Answer(30000), QByteArray("HTTP/1.1 503 Service Unavailable"));
+            ++refused;
+        } else {
+            QVERIFY(body->Send(padded.right(1000)));
+            QCOMPARE(body->Answer(30000), QByteArray("HTTP/1.1 200 OK"));
+        }
+    }
+    QCOMPARE(refused, 1);
     TRawClient fourth(server.Port());
     QVERIFY(fourth.Send(head + padded));
     QCOMPARE(fourth.Answer(30000), QByteArray("HTTP/1.1 200 OK"));
