@@ -10,10 +10,12 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -146,6 +148,28 @@ const QList<TUserOption>& UserOptions()
     return options;
 }
 
+// The text of a UTF-8 file; any other encoding would be stored as replacement
+// characters, so the first line that is not UTF-8 is named instead.
+QString Utf8Text(const QByteArray& bytes, const QString& fileName)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (!decoder.hasError())
+        return text;
+    // A sequence never spans a line end: '\n' is no part of one.
+    const QList<QByteArray> lines = bytes.split('\n');
+    qsizetype bad = 0;
+    while (bad + 1 < lines.size()) {
+        QStringDecoder line(QStringDecoder::Utf8);
+        [[maybe_unused]] const QString decoded = line.decode(lines[bad]); // decoding happens here
+        if (line.hasError())
+            break;
+        ++bad;
+    }
+    throw Exception(
+        QStringLiteral("\"%1\" is not UTF-8 text (line %2); nothing was changed").arg(fileName).arg(bad + 1));
+}
+
 void AddUserOptions(QCommandLineParser& p)
 {
     p.addOption(StoreOption);
@@ -161,8 +185,78 @@ void ApplyUserOptions(const QCommandLineParser& p, TStoredUser& user)
             o.Apply(user, p.value(o.Option));
 }
 
+// The serve command's options beyond the address, folder and message cap.
+struct TServeOption
+{
+    QCommandLineOption Option;
+    qint64 Least;
+    qint64 Most;
+    std::function<void(THttpServerSettings&, qint64)> Apply;
+};
+
+QCommandLineOption NumberOption(const char* name, const QString& text, qint64 fallback)
+{
+    return QCommandLineOption(QStringList{QLatin1String(name)}, text.arg(fallback), QStringLiteral("n"),
+                              QString::number(fallback));
+}
+
+const QList<TServeOption>& ServeOptions()
+{
+    using S = THttpServerSettings;
+    static const QList<TServeOption> options{
+        {NumberOption("threads", QStringLiteral("Worker threads kept at all times (default %1)."),
+                      DefaultServerThreads),
+         1, std::numeric_limits<int>::max(), [](S& s, qint64 v) { s.Threads = int(v); }},
+        {NumberOption("max-workers", QStringLiteral("Connections served at once (default %1)."), DefaultMaxWorkers), 1,
+         std::numeric_limits<int>::max(), [](S& s, qint64 v) { s.MaxWorkers = int(v); }},
+        {NumberOption("max-waiting",
+                      QStringLiteral("Connections waiting for a worker; more are refused with 503 (default %1)."),
+                      DefaultWaitingConnections),
+         0, std::numeric_limits<int>::max(), [](S& s, qint64 v) { s.WaitingConnections = int(v); }},
+        {NumberOption("max-per-address",
+                      QStringLiteral("Connections open at once from one client address; more are refused with 503 "
+                                     "(default %1)."),
+                      DefaultConnectionsPerAddress),
+         1, std::numeric_limits<int>::max(), [](S& s, qint64 v) { s.ConnectionsPerAddress = int(v); }},
+        {NumberOption("request-deadline",
+                      QStringLiteral("Seconds a request may take to send its header and body (default %1)."),
+                      DefaultRequestDeadlineSeconds),
+         1, std::numeric_limits<int>::max(), [](S& s, qint64 v) { s.RequestDeadlineSeconds = int(v); }},
+        {NumberOption("worker-idle",
+                      QStringLiteral("Seconds without work after which a worker beyond --threads ends (default %1)."),
+                      DefaultWorkerIdleSeconds),
+         1, std::numeric_limits<int>::max(), [](S& s, qint64 v) { s.WorkerIdleSeconds = int(v); }},
+        {NumberOption("body-budget",
+                      QStringLiteral("Bytes all request bodies in flight may hold together; a body that would pass "
+                                     "it is refused with 503 (default %1)."),
+                      DefaultBodyBudget),
+         MinMessageSize, std::numeric_limits<qint64>::max() / 2, [](S& s, qint64 v) { s.BodyBudget = v; }},
+    };
+    return options;
+}
+
+constexpr qint64 DefaultSessionIdleSeconds = 3600;
+
+const QCommandLineOption& SessionIdleOption()
+{
+    static const QCommandLineOption option = NumberOption(
+        "session-idle", QStringLiteral("Seconds a login session may go unseen before it ends (default %1)."),
+        DefaultSessionIdleSeconds);
+    return option;
+}
+
+qint64 NumberValue(const QCommandLineParser& p, const QCommandLineOption& option, qint64 least,
+                   qint64 most = std::numeric_limits<int>::max())
+{
+    bool ok = false;
+    const qint64 value = p.value(option).toLongLong(&ok);
+    if (!ok || value < least || value > most)
+        throw EUsage(QStringLiteral("--%1 wants a whole number, at least %2").arg(option.names().first()).arg(least));
+    return value;
+}
+
 int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const QCommandLineOption& updateDir,
-          const QCommandLineOption& threads, const QCommandLineOption& maxMessage)
+          const QCommandLineOption& maxMessage)
 {
     const QString address = p.value(listen);
     const qsizetype colon = address.lastIndexOf(u':');
@@ -172,11 +266,15 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
     settings.Port = address.mid(colon + 1).toInt(&portOk);
     if (colon <= 0 || !portOk || settings.Port < 0 || settings.Port > 65535)
         throw EUsage(QStringLiteral("--listen wants host:port, not \"%1\"").arg(address));
-    settings.Threads = p.value(threads).toInt();
+    for (const TServeOption& o : ServeOptions())
+        o.Apply(settings, NumberValue(p, o.Option, o.Least, o.Most));
+    const qint64 sessionIdle = NumberValue(p, SessionIdleOption(), 1);
     bool sizeOk = false;
     settings.MaxMessageSize = p.value(maxMessage).toLongLong(&sizeOk);
     if (!sizeOk || settings.MaxMessageSize < MinMessageSize)
         throw EUsage(QStringLiteral("--max-message wants a number of bytes, at least %1").arg(MinMessageSize));
+    // The budget always admits one message of the largest size.
+    settings.BodyBudget = std::max(settings.BodyBudget, settings.MaxMessageSize);
     settings.UpdateFolder = p.value(updateDir);
     if (!settings.UpdateFolder.isEmpty() && !QFileInfo(settings.UpdateFolder).isDir())
         throw Exception(QStringLiteral("The update folder \"%1\" does not exist").arg(settings.UpdateFolder));
@@ -188,6 +286,7 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
 
     TContractsRegistration contracts;
     TStore store(p.value(StoreOption));
+    store.SetSessionIdleSeconds(sessionIdle);
     TRODispatcher login;
     TRODispatcher update;
     for (TRODispatcher* d : {&login, &update}) {
@@ -203,9 +302,10 @@ int Serve(const QCommandLineParser& p, const QCommandLineOption& listen, const Q
         AddUpdateService(update, settings.UpdateFolder);
 
     THttpServer server(settings, login, update);
-    const int port = server.Bind();
+    QString error;
+    const int port = server.Bind(&error);
     if (port < 0)
-        throw Exception(QStringLiteral("Cannot listen on %1").arg(address));
+        throw Exception(QStringLiteral("Cannot listen on %1: %2").arg(address, error));
     Out() << "listening on http://" << settings.Host << ':' << port << Qt::endl;
     return server.Run() ? 0 : 1;
 }
@@ -234,9 +334,6 @@ QList<TCommand> Commands()
                                                               "(default %1).")
                                                    .arg(DefaultMaxMessageSize),
                                                QStringLiteral("bytes"), QString::number(DefaultMaxMessageSize));
-    static const QCommandLineOption threads({QStringLiteral("threads")},
-                                            QStringLiteral("Worker threads (default %1).").arg(DefaultServerThreads),
-                                            QStringLiteral("n"), QString::number(DefaultServerThreads));
     const auto storeOnly = [](QCommandLineParser& p) { p.addOption(StoreOption); };
     return {
         {"init-store", "Create a store (an existing one is kept).", storeOnly,
@@ -296,7 +393,7 @@ QList<TCommand> Commands()
              QFile f(Required(p, file));
              if (!f.open(QIODevice::ReadOnly))
                  throw Exception(QStringLiteral("Cannot read \"%1\"").arg(f.fileName()));
-             TStore(p.value(StoreOption)).SetNotes(QString::fromUtf8(f.readAll()));
+             TStore(p.value(StoreOption)).SetNotes(Utf8Text(f.readAll(), f.fileName()));
              return 0;
          }},
         {"version-set", "Set the service version.",
@@ -337,10 +434,12 @@ QList<TCommand> Commands()
              p.addOption(StoreOption);
              p.addOption(listen);
              p.addOption(updateDir);
-             p.addOption(threads);
              p.addOption(maxMessage);
+             for (const TServeOption& o : ServeOptions())
+                 p.addOption(o.Option);
+             p.addOption(SessionIdleOption());
          },
-         [](const QCommandLineParser& p) { return Serve(p, listen, updateDir, threads, maxMessage); }},
+         [](const QCommandLineParser& p) { return Serve(p, listen, updateDir, maxMessage); }},
     };
 }
 

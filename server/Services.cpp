@@ -117,11 +117,12 @@ void AddLoginServices(TRODispatcher& dispatcher, TStore& store)
         QString userName;
         call.Params().ReadAnsiString(QStringLiteral("UserID"), userId);
         call.Params().ReadAnsiString(QStringLiteral("UserName"), userName);
-        const std::optional<TStoredUser> user = store.FindUser(userId);
         // A stored name must match the card's; a user stored without one takes the card's.
-        const bool admitted = user && (user->Name.isEmpty() || user->Name == userName);
+        const std::optional<TStoredUser> user =
+            store.OpenSession(GUIDToString(call.ClientID()), userId,
+                              [&userName](const TStoredUser& u) { return u.Name.isEmpty() || u.Name == userName; });
         StdUserInfo info;
-        if (!admitted) {
+        if (!user) {
             LogFailure(call.ClientID(), CallName(call), QStringLiteral("login refused"));
             WriteLoginAnswer(call, false, info);
             return;
@@ -129,7 +130,6 @@ void AddLoginServices(TRODispatcher& dispatcher, TStore& store)
         info.Assign(user->Info);
         if (info.UserName.isEmpty())
             info.UserName = userName;
-        store.OpenSession(GUIDToString(call.ClientID()), user->Card);
         WriteLoginAnswer(call, true, info);
     });
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <atomic>
 #include <mutex>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -22,6 +23,7 @@ struct TDbCloser
 // A last-seen time is written again only when it is older than this: IsLogIn
 // comes every few minutes per workstation and needs no write each time.
 constexpr qint64 LastSeenResolutionSeconds = 60;
+constexpr qint64 DefaultSessionIdleSeconds = 3600;
 
 // The statements a connection has prepared, kept for its life: a call binds
 // and steps one, never prepares it again.
@@ -118,6 +120,38 @@ void Exec(sqlite3* db, const char* sql)
         Fail(db, "execute");
 }
 
+// A write transaction taken at its start (so a read inside it cannot be
+// overtaken by another writer), rolled back unless committed.
+class TTransaction
+{
+public:
+    explicit TTransaction(TConnection& connection) : FDb(connection.Db()) { Exec(FDb, "BEGIN IMMEDIATE"); }
+    ~TTransaction()
+    {
+        if (!FDone)
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+    void Commit()
+    {
+        Exec(FDb, "COMMIT");
+        FDone = true;
+    }
+
+private:
+    sqlite3* FDb;
+    bool FDone = false;
+};
+
+// Whether a session last seen at that time (as stored) has been idle too long;
+// a time that cannot be read counts as just seen, as it is written anew.
+bool IdleTooLong(const QString& lastSeen, const QDateTime& now, qint64 idleSeconds)
+{
+    const QDateTime last = QDateTime::fromString(lastSeen, Qt::ISODateWithMs);
+    return last.isValid() && last.msecsTo(now) > idleSeconds * 1000;
+}
+
 const char* const Schema = R"sql(
 CREATE TABLE IF NOT EXISTS users (
     card TEXT PRIMARY KEY, name TEXT NOT NULL, user_id TEXT NOT NULL, dep_id TEXT NOT NULL,
@@ -164,11 +198,6 @@ void BindUser(TStatement& s, const TStoredUser& u)
         s.Bind(10 + int(r), qint64(i.*StdUserRights[r].Field));
 }
 
-QString NowText()
-{
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
-
 } // namespace
 
 namespace {
@@ -196,6 +225,7 @@ std::unique_ptr<sqlite3, TDbCloser> OpenDatabase(const QString& fileName, int fl
 struct TStore::TDatabase
 {
     QString FileName;
+    std::atomic<qint64> SessionIdleSeconds = DefaultSessionIdleSeconds;
     std::mutex Lock; // over Idle only
     std::vector<std::unique_ptr<TConnection>> Idle;
 
@@ -241,6 +271,18 @@ private:
 void TStore::Create(const QString& fileName)
 {
     auto db = OpenDatabase(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    {
+        // Our tables go only into an empty database or a store: never beside another program's data.
+        TConnection c(std::move(db));
+        TStatement s(c, "SELECT count(*), sum(name IN ('users', 'sessions', 'settings')) FROM sqlite_master "
+                        "WHERE type = 'table'");
+        s.Step();
+        const qint64 tables = s.Int(0);
+        if (tables != 0 && !(tables == 3 && s.Int(1) == 3))
+            throw Exception(
+                QStringLiteral("Store: \"%1\" is a database but not a store; it is left as it is").arg(fileName));
+        db = OpenDatabase(fileName, SQLITE_OPEN_READWRITE);
+    }
     Exec(db.get(), "PRAGMA journal_mode = WAL");
     Exec(db.get(), Schema);
 }
@@ -310,14 +352,42 @@ bool TStore::RemoveUser(const QString& card)
     return s.Changes() > 0;
 }
 
-void TStore::OpenSession(const QString& clientId, const QString& card)
+std::optional<TStoredUser> TStore::OpenSession(const QString& clientId, const QString& card,
+                                               const std::function<bool(const TStoredUser&)>& admit)
 {
     TUse c(*FDb);
-    const QString now = NowText();
-    TStatement s(*c, "INSERT OR REPLACE INTO sessions (client_id, card, started, last_seen) "
-                     "VALUES (?1, ?2, ?3, ?3)");
-    s.Bind(1, clientId).Bind(2, card).Bind(3, now);
-    s.Step();
+    TTransaction transaction(*c);
+    std::optional<TStoredUser> user;
+    {
+        TStatement s(*c, "SELECT " USER_COLUMNS " FROM users WHERE card = ?1");
+        s.Bind(1, card);
+        if (s.Step())
+            user = UserFromRow(s);
+    }
+    if (!user || !admit(*user))
+        return std::nullopt;
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        // The sessions of workstations that went away end here; there are few, one per workstation.
+        QStringList idle;
+        TStatement s(*c, "SELECT client_id, last_seen FROM sessions");
+        while (s.Step())
+            if (IdleTooLong(s.Text(1), now, FDb->SessionIdleSeconds))
+                idle << s.Text(0);
+        for (const QString& id : std::as_const(idle)) {
+            TStatement end(*c, "DELETE FROM sessions WHERE client_id = ?1");
+            end.Bind(1, id);
+            end.Step();
+        }
+    }
+    {
+        TStatement s(*c, "INSERT OR REPLACE INTO sessions (client_id, card, started, last_seen) "
+                         "VALUES (?1, ?2, ?3, ?3)");
+        s.Bind(1, clientId).Bind(2, user->Card).Bind(3, now.toString(Qt::ISODateWithMs));
+        s.Step();
+    }
+    transaction.Commit();
+    return user;
 }
 
 void TStore::CloseSession(const QString& clientId)
@@ -343,15 +413,29 @@ std::optional<TStoredUser> TStore::SessionUser(const QString& clientId)
         lastSeen = s.Text(18);
     }
     const QDateTime now = QDateTime::currentDateTime();
+    const qint64 idleLimit = FDb->SessionIdleSeconds;
+    if (IdleTooLong(lastSeen, now, idleLimit)) {
+        // Unless a new login under the same id came in between.
+        TStatement end(*c, "DELETE FROM sessions WHERE client_id = ?1 AND last_seen = ?2");
+        end.Bind(1, clientId).Bind(2, lastSeen);
+        end.Step();
+        return std::nullopt;
+    }
     const QDateTime last = QDateTime::fromString(lastSeen, Qt::ISODateWithMs);
     const qint64 age = last.secsTo(now);
-    // A time that cannot be read or lies ahead (the clock went back) is written anew.
-    if (!last.isValid() || age < 0 || age >= LastSeenResolutionSeconds) {
+    // A time that cannot be read or lies ahead (the clock went back) is written anew;
+    // under a short idle limit it is written often enough to keep the session.
+    if (!last.isValid() || age < 0 || age >= std::min(LastSeenResolutionSeconds, idleLimit / 4)) {
         TStatement touch(*c, "UPDATE sessions SET last_seen = ?2 WHERE client_id = ?1");
         touch.Bind(1, clientId).Bind(2, now.toString(Qt::ISODateWithMs));
         touch.Step();
     }
     return user;
+}
+
+void TStore::SetSessionIdleSeconds(qint64 seconds)
+{
+    FDb->SessionIdleSeconds = seconds;
 }
 
 QList<TStoredSession> TStore::Sessions()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,11 +48,19 @@ public:
     void ChangeUser(const TStoredUser& user);
     bool RemoveUser(const QString& card); // its sessions end with it
 
-    void OpenSession(const QString& clientId, const QString& card);
+    // Looks the user up, asks admit, and opens the session under clientId, all
+    // in one transaction: a user removed meanwhile is simply not found. The
+    // user admitted, or empty. Sessions idle for longer than the store's idle
+    // limit end on the way.
+    std::optional<TStoredUser> OpenSession(const QString& clientId, const QString& card,
+                                           const std::function<bool(const TStoredUser&)>& admit);
     void CloseSession(const QString& clientId);
     // The session's user, its last-seen time refreshed when it is a minute old
-    // or more; empty when there is none.
+    // or more; empty when there is none or it was idle longer than the limit
+    // (it ends then).
     std::optional<TStoredUser> SessionUser(const QString& clientId);
+    // Seconds a session may go unseen before it ends (default one hour).
+    void SetSessionIdleSeconds(qint64 seconds);
     QList<TStoredSession> Sessions();
 
     QString Notes();

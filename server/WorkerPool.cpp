@@ -2,10 +2,23 @@
 
 #include <algorithm>
 
-TWorkerPool::TWorkerPool(size_t initial, size_t cap) : FCap(std::max<size_t>(1, cap))
+namespace {
+
+thread_local bool tRefusing = false;
+
+} // namespace
+
+bool RefusingConnection()
+{
+    return tRefusing;
+}
+
+TWorkerPool::TWorkerPool(size_t initial, size_t cap, size_t queueCap, std::chrono::milliseconds idleTime)
+    : FInitial(std::min(initial, std::max<size_t>(1, cap))), FCap(std::max<size_t>(1, cap)), FQueueCap(queueCap),
+      FIdleTime(idleTime)
 {
     std::lock_guard lock(FLock);
-    for (size_t i = 0; i < std::min(initial, FCap); ++i)
+    for (size_t i = 0; i < FInitial; ++i)
         StartWorker();
 }
 
@@ -16,18 +29,29 @@ TWorkerPool::~TWorkerPool()
 
 void TWorkerPool::enqueue(std::function<void()> fn)
 {
-    std::lock_guard lock(FLock);
-    FJobs.push_back(std::move(fn));
-    // Every waiting connection gets a worker of its own while the cap allows.
-    if (FJobs.size() > FIdle && FThreads.size() < FCap)
-        StartWorker();
-    else
-        FWake.notify_one();
+    JoinFinished();
+    {
+        std::lock_guard lock(FLock);
+        const bool full = FThreads.size() >= FCap;
+        if (!full || FJobs.size() < FIdle + FQueueCap) {
+            FJobs.push_back(std::move(fn));
+            // Every waiting connection gets a worker of its own while the cap allows.
+            if (FJobs.size() > FIdle && !full)
+                StartWorker();
+            else
+                FWake.notify_one();
+            return;
+        }
+    }
+    // Turned away here: the connection only gets its refusal, never a worker.
+    tRefusing = true;
+    fn();
+    tRefusing = false;
 }
 
 void TWorkerPool::shutdown()
 {
-    std::vector<std::thread> threads;
+    TThreads threads;
     {
         std::lock_guard lock(FLock);
         FShutdown = true;
@@ -36,6 +60,7 @@ void TWorkerPool::shutdown()
     FWake.notify_all();
     for (std::thread& thread : threads)
         thread.join();
+    JoinFinished();
 }
 
 size_t TWorkerPool::Workers() const
@@ -46,18 +71,39 @@ size_t TWorkerPool::Workers() const
 
 void TWorkerPool::StartWorker()
 {
-    FThreads.emplace_back([this] { Work(); });
+    // The worker takes FLock before it looks at its iterator, and FLock is
+    // held here until the thread is stored.
+    const auto self = FThreads.emplace(FThreads.end());
+    *self = std::thread([this, self] { Work(self); });
 }
 
-void TWorkerPool::Work()
+void TWorkerPool::JoinFinished()
+{
+    TThreads finished;
+    {
+        std::lock_guard lock(FLock);
+        finished.swap(FFinished);
+    }
+    for (std::thread& thread : finished)
+        thread.join();
+}
+
+void TWorkerPool::Work(TThreads::iterator self)
 {
     for (;;) {
         std::function<void()> job;
         {
             std::unique_lock lock(FLock);
             ++FIdle;
-            FWake.wait(lock, [this] { return !FJobs.empty() || FShutdown; });
+            const bool woken = FWake.wait_for(lock, FIdleTime, [this] { return !FJobs.empty() || FShutdown; });
             --FIdle;
+            if (!woken && !FShutdown) {
+                if (FThreads.size() <= FInitial)
+                    continue;
+                // Past the burst: this worker ends; the next connection or the shutdown joins it.
+                FFinished.splice(FFinished.end(), FThreads, self);
+                return;
+            }
             if (FJobs.empty())
                 return; // shut down, nothing left
             job = std::move(FJobs.front());

@@ -14,8 +14,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -119,6 +122,10 @@ private slots:
     void keptAliveClientsLeaveRoom();
     void adminCommands_data();
     void adminCommands();
+    void adminCommandsRefuseDamage();
+    void portInUse();
+    void loginRacingRemoval();
+    void idleSessionsEnd();
 
 private:
     TROWireMessage Call(const QString& endpointPath, const TROWireMessage& request);
@@ -509,6 +516,169 @@ void TestServer::adminCommands()
     if (QTest::currentDataTag() == QLatin1String("quote in a name is data"))
         QVERIFY(
             FServer.Admin(QStringLiteral("users"), {}).contains(QStringLiteral("Q'); DROP TABLE users;--\tO'Neil")));
+}
+
+void TestServer::adminCommandsRefuseDamage()
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto run = [](const QStringList& arguments, QString* text) {
+        QProcess admin;
+        admin.start(BinPath(QStringLiteral("velmora-server")), arguments);
+        admin.waitForFinished(30000);
+        *text = QString::fromUtf8(admin.readAllStandardOutput() + admin.readAllStandardError());
+        return admin.exitCode();
+    };
+    QString text;
+
+    // Notices in Big5 ("今日公告" on the second line) are refused, naming the line; the stored text stays.
+    QVERIFY(FServer.SetNotes(QStringLiteral("舊公告")));
+    QVERIFY(write(QStringLiteral("big5.txt"), QByteArray("first line\n\xa4\xb5\xa4\xe9\xa4\xbd\xa7\x69\n")));
+    QCOMPARE(run({"notes-set", "--store", FServer.StorePath(), "--file", dir.filePath("big5.txt")}, &text), 1);
+    QVERIFY2(text.contains(u"is not UTF-8 text (line 2)"), qPrintable(text));
+    TROBinMessage message;
+    QCOMPARE(CoStdLoginPubService::Create(message, FLogin)->GetNotes(), QStringLiteral("舊公告"));
+    QVERIFY(FServer.SetNotes(QString()));
+
+    // Another program's database is left as it is.
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    const QString connection = QStringLiteral("other");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(other);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE ledger (entry TEXT)")));
+    }
+    QSqlDatabase::removeDatabase(connection);
+    QCOMPARE(run({"init-store", "--store", other}, &text), 1);
+    QVERIFY2(text.contains(u"is a database but not a store"), qPrintable(text));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(other);
+        QVERIFY(db.open());
+        QCOMPARE(db.tables(), QStringList{QStringLiteral("ledger")});
+    }
+    QSqlDatabase::removeDatabase(connection);
+    // An empty file becomes a store; a store is kept.
+    QVERIFY(write(QStringLiteral("empty.db"), QByteArray()));
+    QCOMPARE(run({"init-store", "--store", dir.filePath("empty.db")}, &text), 0);
+    QCOMPARE(run({"users", "--store", dir.filePath("empty.db")}, &text), 0);
+    QCOMPARE(run({"init-store", "--store", FServer.StorePath()}, &text), 0);
+    QVERIFY(FServer.Admin(QStringLiteral("users"), {}).contains(Card));
+}
+
+void TestServer::portInUse()
+{
+    // A second server on the running one's port does not start beside it.
+    QProcess second;
+    QTemporaryDir dir;
+    second.start(BinPath(QStringLiteral("velmora-server")),
+                 {QStringLiteral("serve"), QStringLiteral("--store"), FServer.StorePath(), QStringLiteral("--listen"),
+                  QStringLiteral("127.0.0.1:%1").arg(FServer.Port())});
+    const bool ended = second.waitForFinished(30000);
+    if (!ended)
+        second.kill();
+    QVERIFY2(ended, "the second server kept running");
+    QCOMPARE(second.exitCode(), 1);
+    const QString error = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("Cannot listen on 127.0.0.1:%1: address in use").arg(FServer.Port())),
+             qPrintable(error));
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+    TROBinMessage message;
+    QCOMPARE(CoStdLoginPubService::Create(message, FLogin)->GetNotes(), QString());
+}
+
+void TestServer::loginRacingRemoval()
+{
+    // The user is removed and added again straight in the store's file, as
+    // fast as it goes, while it logs in: each login is admitted with the
+    // whole record or refused, never an error.
+    const QString card = QStringLiteral("R1");
+    TServerUser user;
+    user.Card = card;
+    user.Rights = QStringLiteral("CBM=7");
+    user.DepName = QStringLiteral("消防局");
+    QVERIFY(FServer.AddUser(user));
+    std::atomic<bool> stop = false;
+    const QString store = FServer.StorePath();
+    std::thread remover([&] {
+        const QString connection = QStringLiteral("remover");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(store);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+                q.exec(QStringLiteral("CREATE TEMP TABLE saved AS SELECT * FROM users WHERE card = 'R1'"));
+                // Paced, so that logins come between the steps.
+                while (!stop) {
+                    q.exec(QStringLiteral("DELETE FROM users WHERE card = 'R1'"));
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                    q.exec(QStringLiteral("INSERT INTO users SELECT * FROM saved"));
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+    });
+    int admitted = 0;
+    int refused = 0;
+    QString failure;
+    for (int i = 0; i < 2000 && failure.isEmpty(); ++i) {
+        TROBinMessage message;
+        std::unique_ptr<StdUserInfo> info;
+        try {
+            if (CoStdLoginService::Create(message, FLogin)->LoginByCDC(card, QStringLiteral("某人"), info)) {
+                ++admitted;
+                if (info->UserID != card || info->CBM != 7 || info->DepName != u"消防局" || info->UserName != u"某人")
+                    failure = QStringLiteral("a login was admitted with a wrong record");
+            } else {
+                ++refused;
+            }
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+    }
+    stop = true;
+    remover.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(admitted > 0 && refused > 0,
+             qPrintable(QStringLiteral("%1 admitted, %2 refused").arg(admitted).arg(refused)));
+    QVERIFY(FServer.RemoveUser(card));
+}
+
+void TestServer::idleSessionsEnd()
+{
+    TServerFixture server;
+    QVERIFY2(server.Start({QStringLiteral("--session-idle"), QStringLiteral("2")}), qPrintable(server.LastError()));
+    QVERIFY(server.AddUser(Card, Name, QStringLiteral("Safe=3")));
+    TROWinInetHTTPChannel channel;
+    channel.SetTargetURL(LoginEndpoint(server.BaseUrl()));
+    TROBinMessage kept;
+    TROBinMessage left;
+    std::unique_ptr<StdUserInfo> info;
+    QVERIFY(CoStdLoginService::Create(kept, channel)->LoginByCDC(Card, Name, info));
+    QVERIFY(CoStdLoginService::Create(left, channel)->LoginByCDC(Card, Name, info));
+    // IsLogIn keeps its session alive past the idle time...
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(500);
+        QVERIFY(CoStdLoginService::Create(kept, channel)->IsLogIn(info));
+    }
+    QCOMPARE(info->Safe, 3);
+    // ...while the other one, unseen for longer, has ended.
+    QVERIFY_THROWS_EXCEPTION(ENotLogin, CoStdLoginService::Create(left, channel)->IsLogIn(info));
+    QVERIFY(!server.Admin(QStringLiteral("sessions"), {}).contains(GUIDToString(left.ClientID())));
+    // A session nobody asks about ends at the next login of anyone.
+    QTest::qWait(3000);
+    TROBinMessage next;
+    QVERIFY(CoStdLoginService::Create(next, channel)->LoginByCDC(Card, Name, info));
+    const QString sessions = server.Admin(QStringLiteral("sessions"), {});
+    QVERIFY2(!sessions.contains(GUIDToString(kept.ClientID())), qPrintable(sessions));
+    QVERIFY(sessions.contains(GUIDToString(next.ClientID())));
 }
 
 QTEST_GUILESS_MAIN(TestServer)

@@ -113,6 +113,11 @@ void TServerFixture::Stop()
     FPort = 0;
 }
 
+qint64 TServerFixture::ProcessId() const
+{
+    return FServer.Process().processId();
+}
+
 bool TServerFixture::Restart()
 {
     return Start(FServeArguments);

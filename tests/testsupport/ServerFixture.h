@@ -57,6 +57,7 @@ public:
 
     QString BaseUrl() const; // "http://127.0.0.1:<port>", no trailing "/"
     int Port() const { return FPort; }
+    qint64 ProcessId() const; // 0 when not running
     QString StorePath() const;
     QString UpdateDir() const;
     QString ServerLog() const;

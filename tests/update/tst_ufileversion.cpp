@@ -130,21 +130,27 @@ void TestFileVersion::bareNameFromProgramFolder()
     QCOMPARE(withoutProgramCopy, QStringLiteral("7.0.7.0"));
 }
 
-// The administrators' tool prints each file as named, with its version.
+// The administrators' tool prints each file as named, with its version (empty
+// for a file without one); a file it cannot read is named on standard error.
 void TestFileVersion::toolPrintsVersions()
 {
     QTemporaryDir folder;
     QVERIFY(QFile::copy(PeFixture(QStringLiteral("fixture.dll")), folder.filePath(QStringLiteral("HiSecure.dll"))));
+    QFile text(folder.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no version") > 0);
+    text.close();
     QProcess tool;
     tool.setWorkingDirectory(folder.path());
-    tool.start(
-        QStringLiteral(VELMORA_BIN_DIR "/velmora-fileversion"),
-        {QStringLiteral("HiSecure.dll"), PeFixture(QStringLiteral("fixture.exe")), QStringLiteral("missing.dll")});
+    tool.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-fileversion"),
+               {QStringLiteral("HiSecure.dll"), PeFixture(QStringLiteral("fixture.exe")), QStringLiteral("missing.dll"),
+                QStringLiteral("notes.txt")});
     QVERIFY(tool.waitForFinished(10000));
-    QCOMPARE(tool.exitCode(), 0);
-    const QString expected = QStringLiteral("HiSecure.dll\t7.0.7.0\n%1\t3.0.1.41495\nmissing.dll\t\n")
+    QCOMPARE(tool.exitCode(), 1);
+    const QString expected = QStringLiteral("HiSecure.dll\t7.0.7.0\n%1\t3.0.1.41495\nnotes.txt\t\n")
                                  .arg(PeFixture(QStringLiteral("fixture.exe")));
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), expected);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()),
+             QStringLiteral("velmora-fileversion: cannot read \"missing.dll\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFileVersion)

@@ -1,11 +1,13 @@
 // velmora-fileversion FILE...
 //
 // Prints "FILE<TAB>VERSION" for each file, VERSION being what the updater
-// compares (empty for a file without a version). Administrators use it to
+// compares (empty for a file without a version); a file that cannot be read
+// is named on standard error and the exit code is 1. Administrators use it to
 // check the files of an update folder.
 #include "update/uFileVersion.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
@@ -21,7 +23,19 @@ int main(int argc, char* argv[])
     }
     // Each file as named here (relative to the current folder), never the
     // program folder's namesake that a bare name would find.
-    for (const QString& file : files)
-        out << file << '\t' << FileVersionText(QFileInfo(file).absoluteFilePath()) << '\n';
-    return 0;
+    // A file that cannot be read is named on standard error, not listed with
+    // the empty version of a file that has none.
+    int rc = 0;
+    for (const QString& file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        QFile probe(path);
+        if (!QFileInfo(path).isFile() || !probe.open(QIODevice::ReadOnly)) {
+            out.flush();
+            QTextStream(stderr) << "velmora-fileversion: cannot read \"" << file << "\"\n";
+            rc = 1;
+            continue;
+        }
+        out << file << '\t' << FileVersionText(path) << '\n';
+    }
+    return rc;
 }
