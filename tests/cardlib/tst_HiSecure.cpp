@@ -147,12 +147,15 @@ void TstHiSecure::closedContextAndMissingModule()
 void TstHiSecure::moduleByNameOnlyFromProgramFolder()
 {
     TScriptedCard card({QStringLiteral("pin=246810")});
-    const QString name = QStringLiteral("velmora-planted-module-%1%2")
+    // The build's paths have no drive letter on Windows: made whole before
+    // the current folder (and with it the current drive) changes.
+    const QString module = QFileInfo(QStringLiteral(VELMORA_SCRIPTED_MODULE)).absoluteFilePath();
+    const QString name = QStringLiteral("velmora-planted-module-%1.%2")
                              .arg(QCoreApplication::applicationPid())
-                             .arg(QFileInfo(QStringLiteral(VELMORA_SCRIPTED_MODULE)).suffix().prepend(u'.'));
+                             .arg(QFileInfo(module).suffix());
     const QByteArray bareName = QFile::encodeName(name);
     QTemporaryDir planted;
-    QVERIFY(QFile::copy(QStringLiteral(VELMORA_SCRIPTED_MODULE), planted.filePath(name)));
+    QVERIFY(QFile::copy(module, planted.filePath(name)));
     const QString savedFolder = QDir::currentPath();
     const QByteArray savedPath = qgetenv("PATH");
     const QString beside = QDir(ProgramFolder()).filePath(name);
@@ -172,7 +175,7 @@ void TstHiSecure::moduleByNameOnlyFromProgramFolder()
     QCOMPARE(Lib.InitLibrary(path.constData(), &p11), HS_OK);
     QCOMPARE(Lib.CloseLibrary(&p11), HS_OK);
     // Beside the program, the bare name finds it.
-    QVERIFY(QFile::copy(QStringLiteral(VELMORA_SCRIPTED_MODULE), beside));
+    QVERIFY(QFile::copy(module, beside));
     QCOMPARE(Lib.InitLibrary(bareName.constData(), &p11), HS_OK);
     QCOMPARE(Lib.CloseLibrary(&p11), HS_OK);
 }
