@@ -69,7 +69,7 @@ void TestUpdateLeftovers::killedDownloadCleanedAtNextStart()
     writer.start(QStringLiteral(VELMORA_LEFTOVER_WRITER), {target});
     QVERIFY(writer.waitForStarted(20000));
     QVERIFY(QTest::qWaitFor([&] { return writer.canReadLine() || writer.waitForReadyRead(100); }, 20000));
-    QCOMPARE(writer.readLine(), QByteArray("ready\n"));
+    QCOMPARE(writer.readLine().trimmed(), QByteArray("ready")); // "\r\n" on Windows
     // A download under way keeps its temporary file, in use.
     const QStringList whileRunning = Listing(folder.path());
     QCOMPARE(RemoveUpdateLeftovers(folder.path()), QStringList());
