@@ -5,8 +5,9 @@
 // A loaded shared library, unloaded when the object ends. The card modules
 // live in other programs' processes, so this layer needs nothing but the C
 // run-time: no toolkit is loaded into a host that did not ask for it. A bare
-// file name is looked for in the host program's folder first, as the
-// workstation's loader does, then by the system's search.
+// file name is looked for in the host program's folder first, then by the
+// system's search (on Windows: the system folder only, never the current
+// folder or PATH; a module is loaded by its full path).
 class TSharedLibrary
 {
 public:

@@ -1,3 +1,5 @@
 #include "launcher/LauncherLog.h"
 
-Q_LOGGING_CATEGORY(lcLauncher, "velmora.launcher", QtCriticalMsg)
+// Warnings are on: a failed log-out or a log-out forced by a failed refresh
+// leaves a trace; the rest only when enabled.
+Q_LOGGING_CATEGORY(lcLauncher, "velmora.launcher", QtWarningMsg)

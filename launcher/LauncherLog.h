@@ -2,5 +2,6 @@
 
 #include <QLoggingCategory>
 
-// The launcher's log; silent unless enabled (QT_LOGGING_RULES="velmora.launcher.debug=true").
+// The launcher's log: warnings always, the rest when enabled
+// (QT_LOGGING_RULES="velmora.launcher.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcLauncher)

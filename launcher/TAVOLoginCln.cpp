@@ -7,6 +7,7 @@
 #include "platform/rtl/AnsiText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
+#include "update/UpdateDownload.h"
 #include "util/ApplicationTitle.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@ int StartAndRun(QApplication& app, const TLauncherParts& parts);
 
 int RunLauncher(int& argc, char** argv, const TLauncherParts& parts)
 {
+    // Before anything is loaded: the card libraries take the PIN.
+    RestrictLibrarySearch();
     // The run-time starts: the application object exists from here on, as it
     // did before any module step on the workstation, since the self-update
     // already shows windows (its progress and its messages). Its title is the
@@ -55,6 +58,10 @@ int StartAndRun(QApplication& app, const TLauncherParts& parts)
     TOneInst oneInst;
     if (!oneInst.Check())
         return 0;
+
+    // Downloads this program folder's last run did not finish (a kill, a
+    // power cut) may have left their temporary files behind.
+    RemoveUpdateLeftovers(ProgramFolder());
 
     // 3. The start-up self-update.
     if (parts.StartupUpdate && !parts.StartupUpdate(ServerBaseAddress())) {

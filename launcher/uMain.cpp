@@ -149,10 +149,21 @@ void TMainForm::RefreshNotes()
             std::unique_ptr<StdUserInfo> info;
             ls->IsLogIn(info);
         }
+    } catch (const std::exception& e) {
+        RefreshFailed(QString::fromUtf8(e.what()));
     } catch (...) {
-        qCDebug(lcLauncher) << "notices refresh failed; logged in:" << Logo->IsLogined();
-        if (Logo->IsLogined())
-            DoLogOut();
+        RefreshFailed(QStringLiteral("an unknown error"));
+    }
+}
+
+void TMainForm::RefreshFailed(const QString& cause)
+{
+    // Silent on the screen, but a log-out it causes is worth a trace.
+    if (Logo->IsLogined()) {
+        qCWarning(lcLauncher).noquote() << "notices refresh failed, logging out:" << cause;
+        DoLogOut();
+    } else {
+        qCDebug(lcLauncher).noquote() << "notices refresh failed:" << cause;
     }
 }
 
@@ -182,11 +193,22 @@ void TMainForm::DoLogOut()
 {
     if (!Logo->IsLogined())
         return;
-    try {
-        ls->LogOut();
-    } catch (...) {
-        // The server may be gone; the screen logs out all the same.
-        qCDebug(lcLauncher) << "log-out call failed";
+    // A kept-alive connection the server closes for being idle (after a few
+    // seconds) at the moment of the call fails the call without the server
+    // having seen it, and the session would stay open there: once more, on a
+    // fresh connection.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            ls->LogOut();
+            break;
+        } catch (const std::exception& e) {
+            qCWarning(lcLauncher).noquote() << "log-out call failed (attempt" << attempt << "of 2):" << e.what();
+        } catch (...) {
+            qCWarning(lcLauncher) << "log-out call failed (attempt" << attempt << "of 2)";
+        }
+        if (attempt == 2)
+            break; // the server may be gone; the screen logs out all the same
+        LoginChannel.DropConnection();
     }
     Logo->SetIsLogined(false);
 }

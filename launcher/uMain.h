@@ -43,12 +43,15 @@ public:
     ~TMainForm() override;
 
     void NoteTimerTimer();
-    // Fetches the notices and, while logged in, checks the login; any failure
-    // logs out without a word.
+    // Fetches the notices and, while logged in, checks the login (which keeps
+    // the session from ending on the server for being idle); any failure logs
+    // out without a word on the screen (a warning in the log).
     void RefreshNotes();
     // A new session identifier, the login, then the buttons by rights. Errors
     // of the login are passed on.
     void DoLogin();
+    // Logs out at the server (once more on a fresh connection when the call
+    // fails, with a warning in the log) and on the screen, whatever the server said.
     void DoLogOut();
     // Updates the client, starts it with the session identifier and, half a
     // second later, minimises the window; the screen takes no presses in
@@ -74,6 +77,7 @@ protected:
 private:
     void AfterConstruction();
     void ShowButtonsByRights();
+    void RefreshFailed(const QString& cause);
 
     std::shared_ptr<IStdLoginPubService> ps;
     std::unique_ptr<TLogo> Logo;

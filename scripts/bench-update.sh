@@ -8,8 +8,9 @@
 #     one-way delay and a rate cap in each direction; the kernel here has no
 #     traffic shaper), a smaller file, UpdateChunk against a GET over the same
 #     relay;
-#   - the peak memory of the downloading process for a 200 MB file, above the
-#     same program fetching one byte.
+#   - the peak memory of the downloading process for a signed 200 MB file
+#     (signature checked, as a workstation with a trusted key does), above the
+#     same program fetching one signed byte.
 # Prints the best of RUNS runs of each, in MB/s, and
 #   ratio loopback-vs-nginx: X   ratio link-vs-get: Y   peak memory ...
 #     scripts/bench-update.sh [build dir] [runs]
@@ -25,8 +26,8 @@ link_mb=${LINK_MB:-20}
 big_mb=${BIG_MB:-200}
 bin=$build/bin
 fetch=$build/tests/update/bench_update_fetch
-for f in "$bin/velmora-server" "$fetch"; do
-    [ -x "$f" ] || { echo "missing $f: build velmora-server and bench_update_fetch first" >&2; exit 1; }
+for f in "$bin/velmora-server" "$bin/velmora-signer" "$fetch"; do
+    [ -x "$f" ] || { echo "missing $f: build velmora-server, velmora-signer and bench_update_fetch first" >&2; exit 1; }
 done
 
 source scripts/bench-lib.sh
@@ -37,6 +38,10 @@ head -c 52428800 /dev/urandom >"$work/update/bench.bin"
 head -c $((link_mb * 1048576)) /dev/urandom >"$work/update/link.bin"
 head -c $((big_mb * 1048576)) /dev/urandom >"$work/update/big.bin"
 head -c 1 /dev/urandom >"$work/update/one.bin"
+# The memory case checks signatures; the rest is timed unsigned, as before.
+openssl genpkey -algorithm ed25519 -out "$work/update-key.pem" 2>/dev/null
+"$bin/velmora-signer" --key "$work/update-key.pem" "$work/update" >/dev/null
+update_key=$("$bin/velmora-signer" --key "$work/update-key.pem" --public-key)
 chmod 644 "$work"/update/*
 size=$(stat -c %s "$work/update/bench.bin")
 link_size=$(stat -c %s "$work/update/link.bin")
@@ -108,8 +113,8 @@ wait_for "$link/files/one.bin"
 best() { sort -n | head -1; }
 rate() { python3 -c "print(f'{$1 / $2 / 1e6:.1f}')"; }
 gets() { for _ in $(seq "$runs"); do curl -sf -o /dev/null -w '%{time_total}\n' "$1"; done | best; }
-# Peak resident memory (kB) of one download of the file.
-peak() { /usr/bin/time -f %M "$fetch" "$base" "$1" 1 2>&1 >/dev/null | tail -1; }
+# Peak resident memory (kB) of one download of the file, its signature checked.
+peak() { VELMORA_UPDATE_KEY=$update_key /usr/bin/time -f %M "$fetch" "$base" "$1" 1 2>&1 >/dev/null | tail -1; }
 
 chunk=$("$fetch" "$base" bench.bin "$runs" | awk '{print $1}' | best)
 plain=$("$fetch" "$base" bench.bin "$runs" uncompressed | awk '{print $1}' | best)
@@ -131,5 +136,6 @@ echo "HTTP GET over the link:       ${link_get}s $(rate "$link_size" "$link_get"
 python3 -c "print(f'ratio loopback-vs-get: {$get / $chunk:.3f}')"
 python3 -c "print(f'ratio loopback-vs-nginx: {$ngx / $chunk:.3f}')"
 python3 -c "print(f'ratio link-vs-get: {$link_get / $link_chunk:.3f}')"
-echo "peak memory: ${big_kb} kB downloading ${big_mb} MB, ${idle_kb} kB downloading 1 byte:" \
+echo "peak memory: ${big_kb} kB downloading ${big_mb} MB signed, ${idle_kb} kB downloading 1 byte:" \
     "$(((big_kb - idle_kb) / 1024)) MB above"
+[ $((big_kb - idle_kb)) -le 16384 ] || { echo "peak memory above 16 MB over the idle download" >&2; exit 1; }

@@ -11,8 +11,10 @@
 #include "update/UpdateSignature.h"
 #include "update/uFileVersion.h"
 
+#include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <deque>
 #include <limits>
 
@@ -36,6 +38,20 @@ QString ExtractFileName(const QString& fileName)
     return fileName.mid(separator + 1);
 }
 
+namespace {
+
+// A piece short of the floor that is not the last ends the download.
+void CheckPieceSize(const QString& fileName, qsizetype size, qint32 nextPos)
+{
+    if (nextPos != 0 && size < MinUpdatePiece)
+        throw EUpdateError(QStringLiteral("The download of \"%1\" came in a piece of %2 bytes (fewer than %3)")
+                               .arg(fileName)
+                               .arg(size)
+                               .arg(MinUpdatePiece));
+}
+
+} // namespace
+
 QByteArray FetchChunks(IUpdateService& service, const QString& fileName, qint64 limit, const TChunkHooks& hooks)
 {
     QByteArray content;
@@ -47,6 +63,7 @@ QByteArray FetchChunks(IUpdateService& service, const QString& fileName, qint64 
         QByteArray block = service.UpdateChunk(fileName, startPos, UpdateChunkSize);
         if (content.size() + block.size() > limit)
             throw EUpdateError(QStringLiteral("The download of \"%1\" exceeds %2 bytes").arg(fileName).arg(limit));
+        CheckPieceSize(fileName, block.size(), startPos);
         const qsizetype received = block.size();
         content.append(block);
         block = QByteArray();
@@ -85,7 +102,7 @@ QByteArray FetchAnnounced(IUpdateService& service, const QString& fileName, qint
     return content;
 }
 
-void CheckUpdateSignature(IUpdateService& service, const QString& fileName, const QByteArray& content)
+void CheckUpdateSignature(IUpdateService& service, const QString& fileName, QByteArrayView digest)
 {
     const QByteArray key = TrustedUpdateKey();
     if (key.isEmpty())
@@ -103,7 +120,11 @@ void CheckUpdateSignature(IUpdateService& service, const QString& fileName, cons
         // The service refuses a name it does not offer.
         throw EUpdateError(QStringLiteral("No signature for \"%1\": %2").arg(fileName, e.Message()));
     }
-    if (!VerifyUpdateSignature(key, fileName, content, signature))
+    if (IsOldUpdateSignatureFile(signature))
+        throw EUpdateError(QStringLiteral("The signature of \"%1\" is of the first format, which is no longer taken:"
+                                          " sign the update folder again with this release's velmora-signer")
+                               .arg(fileName));
+    if (!VerifyUpdateSignature(key, fileName, digest, signature))
         throw EUpdateError(
             QStringLiteral("The signature of \"%1\" does not match the trusted update key").arg(fileName));
 }
@@ -141,7 +162,8 @@ qint64 StreamChunks(TROBinMessage& message, TROWinInetHTTPChannel& channel, cons
         CreateHttpPipeline(channel.Settings(), message.UseCompression(), message.MaxMessageSize(), 2 * window);
     std::deque<qint32> asked; // the position of every request in flight, oldest first
     const auto send = [&](qint32 startPos) {
-        pipeline->Send(ChunkRequest(message, channel, fileName, startPos, UpdateChunkSize));
+        pipeline->Send(ChunkRequest(message, channel, fileName, startPos, UpdateChunkSize),
+                       std::max<qint64>(limit - startPos, 0) + ChunkAnswerOverhead);
         asked.push_back(startPos);
     };
     bool predicting = window > 1;
@@ -167,6 +189,7 @@ qint64 StreamChunks(TROBinMessage& message, TROWinInetHTTPChannel& channel, cons
         const qsizetype size = answer.Block.size();
         if (received + size > limit)
             throw EUpdateError(QStringLiteral("The download of \"%1\" exceeds %2 bytes").arg(fileName).arg(limit));
+        CheckPieceSize(fileName, size, answer.StartPos);
         write(answer.Block);
         received += size;
         if (hooks.AfterChunk)
@@ -227,6 +250,7 @@ void TUpdateTarget::Write(QByteArrayView bytes)
     if (FFile.write(bytes.data(), bytes.size()) != bytes.size())
         Fail(FFile.errorString());
     FSize += bytes.size();
+    FHash.addData(bytes);
 }
 
 QByteArray TUpdateTarget::Content()
@@ -255,6 +279,42 @@ void TUpdateTarget::Commit()
     if (!FFile.commit())
         Fail(FFile.errorString());
     qCDebug(lcUpdate) << "wrote" << FPath << FSize << "bytes";
+}
+
+qint64 DownloadUpdate(TROBinMessage& message, TROWinInetHTTPChannel& channel, IUpdateService& service,
+                      const QString& path, const QString& fileName, qint32 announced, const TChunkHooks& hooks)
+{
+    TUpdateTarget target(path);
+    const qint64 received = StreamChunks(
+        message, channel, fileName, MaxUpdateBytes(), announced,
+        [&target](QByteArrayView block) { target.Write(block); }, hooks);
+    if (!TrustedUpdateKey().isEmpty()) {
+        CheckUpdateSignature(service, fileName, target.Digest());
+        // Mapped, not read: only the pages the version is read from are touched.
+        CheckNoRollback(path, target.Content());
+    }
+    if (target.Size() > 0)
+        target.Commit();
+    return received;
+}
+
+QStringList RemoveUpdateLeftovers(const QString& folder)
+{
+    static const QRegularExpression leftover(QStringLiteral("^.+\\.(exe|dll)\\.[A-Za-z0-9]{6}$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList removed;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        if (dir.remove(name))
+            removed << name;
+        else
+            qCDebug(lcUpdate) << "leftover still in use:" << name;
+    }
+    if (!removed.isEmpty())
+        qCDebug(lcUpdate) << "removed the leftovers of downloads that did not end:" << removed;
+    return removed;
 }
 
 void WriteUpdatedFile(const QString& path, const QByteArray& content)

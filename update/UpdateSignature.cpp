@@ -3,6 +3,7 @@
 #include "update/Ed25519Verify.h"
 #include "update/UpdateDownload.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 QByteArray TrustedUpdateKey()
@@ -19,16 +20,41 @@ QByteArray TrustedUpdateKey()
     return QByteArray::fromHex(hex);
 }
 
-QByteArray UpdateSignedMessage(const QString& fileName, const QByteArray& content)
+QByteArray UpdateContentDigest(QByteArrayView content)
 {
-    // The tag keeps these signatures apart from anything else the key might sign.
-    return QByteArrayLiteral("velmora-update-file") + '\0' + fileName.toUtf8() + '\0' + content;
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha512);
 }
 
-bool VerifyUpdateSignature(const QByteArray& publicKey, const QString& fileName, const QByteArray& content,
-                           const QByteArray& signature)
+QByteArray UpdateSignedMessage(const QString& fileName, QByteArrayView digest)
 {
-    if (publicKey.size() != UpdateKeyBytes || signature.size() != UpdateSignatureBytes)
+    // The tag keeps these signatures apart from anything else the key signs,
+    // the first format's (the file's own bytes after the name) included.
+    return QByteArrayLiteral("velmora-update-file-sha512") + '\0' + fileName.toUtf8() + '\0' + digest.toByteArray();
+}
+
+QByteArray UpdateSignatureFile(QByteArrayView signature)
+{
+    return QByteArray(UpdateSignatureMagic, UpdateSignatureMagicBytes) + signature.toByteArray();
+}
+
+QByteArray UpdateSignatureFromFile(QByteArrayView file)
+{
+    if (file.size() != UpdateSignatureFileBytes || !file.startsWith(QByteArrayView(UpdateSignatureMagic)))
+        return {};
+    return file.sliced(UpdateSignatureMagicBytes).toByteArray();
+}
+
+bool IsOldUpdateSignatureFile(QByteArrayView file)
+{
+    return file.size() == UpdateSignatureBytes;
+}
+
+bool VerifyUpdateSignature(const QByteArray& publicKey, const QString& fileName, QByteArrayView digest,
+                           QByteArrayView signatureFile)
+{
+    const QByteArray signature = UpdateSignatureFromFile(signatureFile);
+    if (publicKey.size() != UpdateKeyBytes || signature.size() != UpdateSignatureBytes ||
+        digest.size() != UpdateDigestBytes)
         return false;
-    return VerifyEd25519(publicKey, UpdateSignedMessage(fileName, content), signature);
+    return VerifyEd25519(publicKey, UpdateSignedMessage(fileName, digest), signature);
 }

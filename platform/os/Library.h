@@ -4,7 +4,8 @@
 #include <memory>
 
 // A loaded shared library, unloaded when the object ends. A bare file name is
-// looked for in the program folder first, then by the system's search.
+// looked for in the program folder first, then by the system's search (on
+// Windows the system folders only, never the current folder or PATH).
 class TLibrary
 {
 public:

@@ -14,10 +14,16 @@ void* LibrarySymbol(void* handle, const char* name);
 // A regular file this user may run.
 bool IsExecutableFile(const QString& path);
 
+// Whether a program named without a folder may come from the current folder
+// or PATH too, not only from the program folder.
+bool SearchesBeyondProgramFolder();
+
 } // namespace OsBackend
 
 // A program named without a folder is looked for in the program folder first,
-// where the updates put the clients they fetch, then in the current directory,
-// then along PATH. A name with a folder part is taken as it is. Empty when
+// where the updates put the clients they fetch, then (where the backend allows
+// it) in the current directory, then along PATH. On Windows only the program
+// folder counts: a client planted in the working folder or along PATH would be
+// handed the session. A name with a folder part is taken as it is. Empty when
 // nothing runnable is found.
 QString ResolveProgram(const QString& file);

@@ -10,11 +10,14 @@ QString ResolveProgram(const QString& file)
         return QString();
     if (QFileInfo(file).fileName() != file)
         return OsBackend::IsExecutableFile(file) ? file : QString();
-    for (const QString& folder : {ProgramFolder(), QDir::currentPath()}) {
-        const QString local = QDir(folder).filePath(file);
-        if (OsBackend::IsExecutableFile(local))
-            return local;
-    }
+    const QString beside = QDir(ProgramFolder()).filePath(file);
+    if (OsBackend::IsExecutableFile(beside))
+        return beside;
+    if (!OsBackend::SearchesBeyondProgramFolder())
+        return QString();
+    const QString local = QDir::current().filePath(file);
+    if (OsBackend::IsExecutableFile(local))
+        return local;
     const QString path = qEnvironmentVariable("PATH");
     for (const QString& folder : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
         const QString candidate = QDir(folder).filePath(file);

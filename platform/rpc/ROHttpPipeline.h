@@ -21,8 +21,10 @@ public:
     // Requests in flight whose answers are not complete yet.
     virtual int Pending() const = 0;
     // Sends a request behind those in flight; the pipeline keeps `body` (a
-    // shared copy) until its answer is taken. At most Capacity() at once.
-    virtual void Send(const QByteArray& body) = 0;
+    // shared copy) until its answer is taken. At most Capacity() at once. Its
+    // answer may have up to `maxAnswerSize` bytes when that is given (> 0) and
+    // smaller than the pipeline's own limit, which is the bound otherwise.
+    virtual void Send(const QByteArray& body, qint64 maxAnswerSize = 0) = 0;
     // Lets the exchanges run, waiting a short while for one to move on; true
     // once the oldest request's exchange has ended, so that a caller can send
     // more as answers arrive while it waits for that one.

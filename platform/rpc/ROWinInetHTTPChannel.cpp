@@ -13,3 +13,8 @@ QByteArray TROWinInetHTTPChannel::Dispatch(const QByteArray& request, bool accep
                                 QStringLiteral("no target address is set"));
     return FBackend->Post(FSettings, request, acceptCompressed, maxAnswerSize);
 }
+
+void TROWinInetHTTPChannel::DropConnection()
+{
+    FBackend = CreateHttpBackend();
+}

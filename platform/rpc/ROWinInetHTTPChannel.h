@@ -63,6 +63,9 @@ public:
 
     QByteArray Dispatch(const QByteArray& request, bool acceptCompressed, qint64 maxAnswerSize) override;
 
+    // Closes the kept-alive connection: the next call opens a fresh one.
+    void DropConnection();
+
 private:
     TROHttpSettings FSettings;
     std::unique_ptr<TROHttpBackend> FBackend;

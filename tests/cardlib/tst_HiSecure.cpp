@@ -3,6 +3,7 @@
 // system: the same answers from the OpenSSL build and from the Windows build.
 
 #include "platform/os/FileVersionInfo.h"
+#include "platform/os/Process.h"
 #include "tests/cardlib/CardLibrary.h"
 #include "tests/testsupport/TestFiles.h"
 
@@ -88,6 +89,7 @@ private slots:
     void initTestCase();
     void fileVersions();
     void closedContextAndMissingModule();
+    void moduleByNameOnlyFromProgramFolder();
     void subjectText_data();
     void subjectText();
     void directoryAttributes_data();
@@ -139,6 +141,45 @@ void TstHiSecure::closedContextAndMissingModule()
 }
 
 // Subjects of the certificates tests/cardlib/CMakeLists.txt makes.
+// A module named without a folder is the one beside the program (or the
+// system's), never one planted in the current folder or in a folder along
+// PATH: it would be loaded into the process that takes the PIN.
+void TstHiSecure::moduleByNameOnlyFromProgramFolder()
+{
+    TScriptedCard card({QStringLiteral("pin=246810")});
+    // The build's paths have no drive letter on Windows: made whole before
+    // the current folder (and with it the current drive) changes.
+    const QString module = QFileInfo(QStringLiteral(VELMORA_SCRIPTED_MODULE)).absoluteFilePath();
+    const QString name = QStringLiteral("velmora-planted-module-%1.%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QFileInfo(module).suffix());
+    const QByteArray bareName = QFile::encodeName(name);
+    QTemporaryDir planted;
+    QVERIFY(QFile::copy(module, planted.filePath(name)));
+    const QString savedFolder = QDir::currentPath();
+    const QByteArray savedPath = qgetenv("PATH");
+    const QString beside = QDir(ProgramFolder()).filePath(name);
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(savedFolder);
+        qputenv("PATH", savedPath);
+        QFile::remove(beside);
+    });
+    QVERIFY(QDir::setCurrent(planted.path()));
+    qputenv("PATH",
+            QFile::encodeName(QDir::toNativeSeparators(planted.path())) + QDir::listSeparator().toLatin1() + savedPath);
+    PKCS11 p11{};
+    QCOMPARE(Lib.InitLibrary(bareName.constData(), &p11), HS_ERR_MODULE);
+    QCOMPARE(Lib.CloseLibrary(&p11), HS_OK);
+    // Named by its path, the same file loads.
+    const QByteArray path = QFile::encodeName(QDir::toNativeSeparators(planted.filePath(name)));
+    QCOMPARE(Lib.InitLibrary(path.constData(), &p11), HS_OK);
+    QCOMPARE(Lib.CloseLibrary(&p11), HS_OK);
+    // Beside the program, the bare name finds it.
+    QVERIFY(QFile::copy(module, beside));
+    QCOMPARE(Lib.InitLibrary(bareName.constData(), &p11), HS_OK);
+    QCOMPARE(Lib.CloseLibrary(&p11), HS_OK);
+}
+
 void TstHiSecure::subjectText_data()
 {
     QTest::addColumn<QString>("cert");

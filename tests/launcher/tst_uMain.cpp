@@ -10,6 +10,7 @@
 #include "launcher/uMain.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "tests/testsupport/BreakingRelay.h"
 #include "tests/testsupport/ServerFixture.h"
 #include "update/ui/uAutoUpdate.h"
 
@@ -88,6 +89,7 @@ private slots:
     void inputWhileClientComesUp();
     void logOut_data();
     void logOut();
+    void failedLogOutRetried();
     void closingLogsOut();
     void startFailureIsReported();
 
@@ -696,6 +698,29 @@ void TestMainForm::logOut()
     QVERIFY(FReports.isEmpty());
     if (serverUp)
         QVERIFY(ServerSessions().isEmpty());
+}
+
+// The log-out call breaks on the kept-alive connection of the login (the
+// connection lost in the middle of the answer): once more on a fresh one, so
+// the session ends on the server, with a warning in the log.
+void TestMainForm::failedLogOutRetried()
+{
+    QVERIFY(AddUser(QStringLiteral("Safe=1")));
+    TBreakingRelay relay(quint16(FServer->Port()));
+    auto form = NewForm();
+    form->LoginChannel.SetTargetURL(LoginEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(relay.Port())));
+    LogIn(*form);
+    QCOMPARE(ServerSessions().size(), 1);
+    relay.BreakNext("LogOut");
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^log-out call failed \\(attempt 1 of 2\\): .+")));
+    form->DoLogOut();
+
+    QCOMPARE(relay.Broken(), 1);
+    QVERIFY(!form->Screen().IsLogined());
+    QCOMPARE(ServerSessions(), QStringList());
+    QVERIFY(FReports.isEmpty());
 }
 
 // Closing logs out at the server first; the watch goes with the window.

@@ -24,6 +24,7 @@ private slots:
     void brokenChannelDoesNotStopTheFirst();
     void runtimeFolderMustBePrivate();
     void fallbackFolderNoOneElseClaims();
+    void fallbackNamesTheMachine();
 
 private:
     std::unique_ptr<QTemporaryDir> FRuntime;
@@ -182,6 +183,21 @@ void TestInstanceGuard::fallbackFolderNoOneElseClaims()
     TInstanceGuard refused(QStringLiteral("Other"));
     QVERIFY(!refused.TryAcquire());
     QVERIFY2(refused.ErrorText().contains(taken), qPrintable(refused.ErrorText()));
+}
+
+// The fallback folder is in the home, which machines may share: two machines
+// with the same session name (the same DISPLAY, say) must not share a lock,
+// or the second launcher would end at once. The runtime folder is the
+// machine's own, and its names stay as they were.
+void TestInstanceGuard::fallbackNamesTheMachine()
+{
+    const QString host = QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    QVERIFY(!host.isEmpty());
+    QCOMPARE(QFileInfo(TInstanceGuard::LockPath(QStringLiteral("Tavologincln"))).fileName(),
+             QStringLiteral("velmora-Tavologincln-test-session.lock"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(QFileInfo(TInstanceGuard::LockPath(QStringLiteral("Tavologincln"))).fileName(),
+             QStringLiteral("velmora-Tavologincln-%1-test-session.lock").arg(host));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceGuard)

@@ -409,6 +409,16 @@ void TestRpc::transportFailures()
     EROTransportError timeout = TransportFailure(channel);
     QVERIFY2(timeout.Kind() == K::Timeout, qPrintable(timeout.Message()));
     QVERIFY(timeout.Message().contains(channel.TargetURL()));
+
+    // A server that keeps the answer coming a byte at a time, each well within
+    // the time-outs: the exchange as a whole has a deadline (the two
+    // time-outs together), or the call would last as long as the server likes.
+    TCannedHttpServer trickling;
+    trickling.SetAnswer(200, QByteArray(60, 'x'));
+    trickling.SetTrickle(100);
+    channel.SetTargetURL(trickling.Url());
+    EROTransportError endless = TransportFailure(channel);
+    QVERIFY2(endless.Kind() == K::Timeout, qPrintable(endless.Message()));
 }
 
 void TestRpc::callStateReleasedOnFailure()

@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 struct TCannedHttpServer::TState
 {
@@ -12,6 +13,7 @@ struct TCannedHttpServer::TState
     int Status = 200;
     QByteArray Body;
     QByteArray Headers;
+    int TrickleMs = 0;
     QList<TRequest> Requests;
 };
 
@@ -61,11 +63,28 @@ TCannedHttpServer::TCannedHttpServer() : FState(std::make_shared<TState>())
                     return;
                 QMutexLocker lock(&state->Lock);
                 state->Requests.append(request);
-                socket->write("HTTP/1.1 " + QByteArray::number(state->Status) +
-                              " Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" +
-                              state->Headers + "Content-Length: " + QByteArray::number(state->Body.size()) +
-                              "\r\n\r\n" + state->Body);
-                socket->disconnectFromHost();
+                const QByteArray head = "HTTP/1.1 " + QByteArray::number(state->Status) +
+                                        " Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" +
+                                        state->Headers + "Content-Length: " + QByteArray::number(state->Body.size()) +
+                                        "\r\n\r\n";
+                if (state->TrickleMs <= 0) {
+                    socket->write(head + state->Body);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(head);
+                auto* timer = new QTimer(socket);
+                auto rest = std::make_shared<QByteArray>(state->Body);
+                QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, rest] {
+                    if (rest->isEmpty()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(rest->left(1));
+                    rest->remove(0, 1);
+                });
+                timer->start(state->TrickleMs);
             });
         }
     });
@@ -86,6 +105,12 @@ void TCannedHttpServer::SetAnswer(int status, const QByteArray& body, const QByt
     FState->Status = status;
     FState->Body = body;
     FState->Headers = headers;
+}
+
+void TCannedHttpServer::SetTrickle(int ms)
+{
+    QMutexLocker lock(&FState->Lock);
+    FState->TrickleMs = ms;
 }
 
 QString TCannedHttpServer::Url(const QString& path) const

@@ -24,6 +24,9 @@ public:
     // The status line's code and the body of every answer from now on, with
     // header lines of its own ("Name: value\r\n" each) when given.
     void SetAnswer(int status, const QByteArray& body, const QByteArray& headers = {});
+    // From now on the body goes one byte every `ms` milliseconds (0: at once),
+    // as a server that keeps an answer going for ever would send it.
+    void SetTrickle(int ms);
     int Port() const { return FPort; }
     QString Url(const QString& path = QStringLiteral("/")) const;
 

@@ -1,6 +1,7 @@
 // Benchmark helper (not a test): downloads one file as the update client
 // does (UpdateSize, then UpdateChunk with pieces in flight, streamed into a
-// temporary file that replaces the target), a number of times, and prints
+// temporary file that replaces the target, its signature checked when
+// VELMORA_UPDATE_KEY is set), a number of times, and prints
 // the seconds and bytes of each run. "uncompressed" asks the server not to
 // gzip its answers, to show that share; "proxy" fetches one piece at a time
 // through the service proxy into memory, as the client did before.
@@ -44,11 +45,9 @@ int main(int argc, char* argv[])
                 continue;
             }
             const qint32 size = service->UpdateSize(name);
-            TUpdateTarget target(QDir(folder.path()).filePath(name));
-            StreamChunks(message, channel, name, MaxUpdateBytes(), size,
-                         [&target](QByteArrayView block) { target.Write(block); });
-            target.Commit();
-            std::printf("%.4f %lld\n", double(clock.nsecsElapsed()) / 1e9, static_cast<long long>(target.Size()));
+            const qint64 received =
+                DownloadUpdate(message, channel, *service, QDir(folder.path()).filePath(name), name, size);
+            std::printf("%.4f %lld\n", double(clock.nsecsElapsed()) / 1e9, static_cast<long long>(received));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_update_fetch: %s\n", e.what());

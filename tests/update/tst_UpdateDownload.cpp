@@ -191,7 +191,11 @@ void TestUpdateDownload::brokenServiceEndsWithError_data()
         return std::pair{QByteArray(), start + 1};
     }) << qint64(-1);
     QTest::newRow("StartPos skips ahead") << TChunkScript([](qint32 start) {
-        return std::pair{QByteArray(100, 'x'), start + 200};
+        return std::pair{QByteArray(MinUpdatePiece, 'x'), start + MinUpdatePiece + 100};
+    }) << qint64(-1);
+    // Each piece moves on, but a byte at a time would take a million round trips.
+    QTest::newRow("one-byte pieces") << TChunkScript([](qint32 start) {
+        return std::pair{QByteArray(1, 'x'), start + 1};
     }) << qint64(-1);
     QTest::newRow("never ends, past the setting") << TChunkScript([piece](qint32 start) {
         return std::pair{piece, start + UpdateChunkSize};
@@ -261,48 +265,70 @@ void TestUpdateDownload::writeFailureKeepsOld()
 void TestUpdateDownload::signedDownload_data()
 {
     QTest::addColumn<QString>("tamper");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("good signature") << "" << true;
-    QTest::newRow("no signature") << "remove signature" << false;
-    QTest::newRow("file changed after signing") << "change file" << false;
-    QTest::newRow("signature changed") << "change signature" << false;
-    QTest::newRow("signed with another key") << "other key" << false;
-    QTest::newRow("signature file too large") << "large signature" << false;
+    QTest::addColumn<QString>("refusal"); // a part of the error's text; empty when accepted
+    const QString noMatch = QStringLiteral("does not match the trusted update key");
+    QTest::newRow("good signature") << ""
+                                    << "";
+    QTest::newRow("no signature") << "remove signature"
+                                  << "No signature for \"signed.dll\"";
+    QTest::newRow("file changed after signing") << "change file" << noMatch;
+    QTest::newRow("signature changed") << "change signature" << noMatch;
+    QTest::newRow("signed with another key") << "other key" << noMatch;
+    QTest::newRow("signature file too large") << "large signature"
+                                              << "The signature of \"signed.dll\" has";
     // The same bytes, signed as another file and served under this name.
-    QTest::newRow("signed under another name") << "other name" << false;
+    QTest::newRow("signed under another name") << "other name" << noMatch;
+    // A folder signed by the signer of the first format: said so, not taken.
+    QTest::newRow("first format") << "first format"
+                                  << "sign the update folder again";
 }
 
 void TestUpdateDownload::signedDownload()
 {
     QFETCH(QString, tamper);
-    QFETCH(bool, accepted);
+    QFETCH(QString, refusal);
     const TUpdateSigningKey key = TUpdateSigningKey::Generate();
     const TEnvSetting trusted("VELMORA_UPDATE_KEY", key.PublicKeyHex().toLatin1());
     QByteArray content = Pattern(150000);
-    QByteArray signature = key.Sign(QStringLiteral("signed.dll"), content);
+    QByteArray signature = key.SignContent(QStringLiteral("signed.dll"), content);
     if (tamper == u"change file")
         content[70000] = char(content[70000] ^ 1);
     else if (tamper == u"change signature")
-        signature[10] = char(signature[10] ^ 0x20);
+        signature[30] = char(signature[30] ^ 0x20);
     else if (tamper == u"other key")
-        signature = TUpdateSigningKey::Generate().Sign(QStringLiteral("signed.dll"), content);
+        signature = TUpdateSigningKey::Generate().SignContent(QStringLiteral("signed.dll"), content);
     else if (tamper == u"large signature")
         signature += QByteArray(MaxSignatureBytes, 'x');
     else if (tamper == u"other name")
-        signature = key.Sign(QStringLiteral("UpdateCln.exe"), content);
+        signature = key.SignContent(QStringLiteral("UpdateCln.exe"), content);
+    else if (tamper == u"first format")
+        signature = UpdateSignatureFromFile(signature);
     const QString path = FServer.AddUpdateFile(QStringLiteral("signed.dll"), content);
     QVERIFY(!path.isEmpty());
     QFile::remove(path + QStringLiteral(".sig"));
     if (tamper != u"remove signature")
         QVERIFY(!FServer.AddUpdateFile(QStringLiteral("signed.dll.sig"), signature).isEmpty());
 
+    // The client's own way: streamed into the target, hashed as it arrives.
     TUpdateTap tap(TUpdateTap::PassTo(FServer.BaseUrl()));
-    TUpdateService service(tap.BaseUrl());
-    const QByteArray fetched = FetchChunks(*service, QStringLiteral("signed.dll"), MaxUpdateBytes());
-    if (accepted) {
-        CheckUpdateSignature(*service, QStringLiteral("signed.dll"), fetched);
+    TROBinMessage message;
+    TROWinInetHTTPChannel channel;
+    channel.SetTargetURL(UpdateEndpoint(tap.BaseUrl()));
+    const std::shared_ptr<IUpdateService> service = CoUpdateService::Create(message, channel);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("signed.dll"));
+    QString error;
+    try {
+        DownloadUpdate(message, channel, *service, target, QStringLiteral("signed.dll"), content.size());
+    } catch (const EUpdateError& e) {
+        error = e.Message();
+    }
+    if (refusal.isEmpty()) {
+        QCOMPARE(error, QString());
+        QVERIFY(ReadAll(target) == content);
     } else {
-        QVERIFY_THROWS_EXCEPTION(EUpdateError, CheckUpdateSignature(*service, QStringLiteral("signed.dll"), fetched));
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(target));
     }
     // The signature is fetched from the same service, size first.
     QVERIFY(tap.Methods().contains(QStringLiteral("UpdateSize signed.dll.sig")));
@@ -314,7 +340,8 @@ void TestUpdateDownload::malformedKeyRefuses()
     const TEnvSetting trusted("VELMORA_UPDATE_KEY", "abc123");
     TUpdateTap tap(TUpdateTap::PassTo(FServer.BaseUrl()));
     TUpdateService service(tap.BaseUrl());
-    QVERIFY_THROWS_EXCEPTION(EUpdateError, CheckUpdateSignature(*service, QStringLiteral("any.dll"), "bytes"));
+    QVERIFY_THROWS_EXCEPTION(EUpdateError,
+                             CheckUpdateSignature(*service, QStringLiteral("any.dll"), UpdateContentDigest("bytes")));
 }
 
 void TestUpdateDownload::signerSignsFolder()
@@ -332,6 +359,8 @@ void TestUpdateDownload::signerSignsFolder()
         QFile file(QDir(folder).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8() + Pattern(3000)) > 0);
     }
+    // A symbolic link, which the server does not serve, is not signed.
+    QVERIFY(QFile::link(QDir(folder).filePath(files.first()), QDir(folder).filePath(QStringLiteral("link.exe"))));
 
     const QString signer = QStringLiteral(VELMORA_SIGNER);
     QProcess run;
@@ -342,13 +371,20 @@ void TestUpdateDownload::signerSignsFolder()
     run.start(signer, {QStringLiteral("--key"), pem, folder});
     QVERIFY(run.waitForFinished(30000));
     QCOMPARE(run.exitCode(), 0);
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+    QCOMPARE(QString::fromUtf8(run.readAllStandardError()).trimmed(),
+             QStringLiteral("velmora-signer: skipped link.exe: a symbolic link, which the server does not serve"));
+    QStringList listing = QDir(folder).entryList(QDir::Files);
+    listing.sort();
+    QCOMPARE(listing, QStringList({QStringLiteral("HiSecure.dll"), QStringLiteral("HiSecure.dll.sig"),
+                                   QStringLiteral("TAVOLoginCln.exe"), QStringLiteral("TAVOLoginCln.exe.sig"),
+                                   QStringLiteral("link.exe")}));
     for (const QString& name : files) {
         const QString path = QDir(folder).filePath(name);
         const QByteArray signature = ReadAll(path + QStringLiteral(".sig"));
-        QVERIFY2(VerifyUpdateSignature(key.PublicKey(), name, ReadAll(path), signature), qPrintable(name));
+        const QByteArray digest = UpdateContentDigest(ReadAll(path));
+        QVERIFY2(VerifyUpdateSignature(key.PublicKey(), name, digest, signature), qPrintable(name));
         // A file and its signature copied under another name do not hold.
-        QVERIFY(!VerifyUpdateSignature(key.PublicKey(), QStringLiteral("UpdateCln.exe"), ReadAll(path), signature));
+        QVERIFY(!VerifyUpdateSignature(key.PublicKey(), QStringLiteral("UpdateCln.exe"), digest, signature));
     }
 
     run.start(signer, {QStringLiteral("--key"), pem, QStringLiteral("--public-key")});
@@ -447,13 +483,19 @@ void TestUpdateDownload::piecesInFlightRefused_data()
     QTest::addColumn<QString>("error");
     const QByteArray content = Pattern(250000);
     QTest::newRow("early end") << Pieces(content.left(204800), 102400) << 250000 << 0 << "ended after 204800";
+    // Answers are cut off at what is still expected from their position (and
+    // the message around it), not taken whole and then refused.
     QTest::newRow("more than announced") << TChunkScript([](qint32 start) {
         return std::pair{QByteArray(UpdateChunkSize, 'x'), start + UpdateChunkSize};
-    }) << 250000 << 0 << "exceeds 250000";
-    QTest::newRow("one piece over the size") << Pieces(content, 102400) << 1000 << 0 << "exceeds 1000";
+    }) << 250000 << 0 << "the answer exceeds 49296 bytes";
+    QTest::newRow("one piece over the size") << Pieces(content, 102400) << 1000 << 0 << "the answer exceeds 5096 bytes";
     QTest::newRow("StartPos skips ahead") << TChunkScript([](qint32 start) {
-        return std::pair{QByteArray(100, 'x'), start + 200};
+        return std::pair{QByteArray(MinUpdatePiece, 'x'), start + MinUpdatePiece + 100};
     }) << 250000 << 0 << "skips";
+    QTest::newRow("splintered pieces") << Pieces(content, 1000) << 250000 << 0
+                                       << "came in a piece of 1000 bytes (fewer than 4096)";
+    QTest::newRow("pieces just under the floor")
+        << Pieces(content, MinUpdatePiece - 1) << 250000 << 0 << "came in a piece of 4095 bytes";
     QTest::newRow("StartPos goes back") << TChunkScript([](qint32 start) {
         return std::pair{QByteArray(UpdateChunkSize, 'x'), start == 0 ? UpdateChunkSize : 1};
     }) << 250000 << 0 << "does not move on";

@@ -22,10 +22,14 @@ const QByteArray Sig3 = QByteArray::fromHex("6291d657deec24024827e69c3abe01a30ce
 // not the canonical encoding, which a check must refuse (malleability).
 const QByteArray Sig1PlusL = QByteArray::fromHex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
                                                  "4c8c7872aa064e049dbb3013fbf29380d25bf5f0595bbe24655141438e7a101b");
-// Test 1's key over UpdateSignedMessage("UpdateCln.exe", "更新程式"), made
-// with another Ed25519 implementation.
-const QByteArray UpdateSig = QByteArray::fromHex("94a4f9ae38e2907e42a195504d68e955bad40b89b9260a790307f067bccb8f46"
-                                                 "f15bcfc23784a17aa07382b927e9d231eb982a3ed3881eef6f3e94d0c6ab920b");
+// Test 1's key over UpdateSignedMessage("UpdateCln.exe", SHA-512 of "更新程式"),
+// made with the openssl command line (pkeyutl -sign -rawin).
+const QByteArray UpdateSig = QByteArray::fromHex("8899fb5fedadd01e8621debc09d138153451a58f9491131f447e2cde89312b66"
+                                                 "3a629845e9e90376df17283cbe9963924756bbf57b5cc73f29c04795a000e70a");
+// The first format: the same key over "velmora-update-file", NUL, the name,
+// NUL and the file's own bytes, a bare 64-byte file.
+const QByteArray OldUpdateSig = QByteArray::fromHex("94a4f9ae38e2907e42a195504d68e955bad40b89b9260a790307f067bccb8f46"
+                                                    "f15bcfc23784a17aa07382b927e9d231eb982a3ed3881eef6f3e94d0c6ab920b");
 
 QByteArray Flipped(QByteArray bytes, int at)
 {
@@ -43,6 +47,7 @@ private slots:
     void ed25519();
     void updateFile_data();
     void updateFile();
+    void signatureFileForm();
 };
 
 void TestUpdateSignature::ed25519_data()
@@ -82,20 +87,38 @@ void TestUpdateSignature::updateFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("signatureFile");
     QTest::addColumn<bool>("valid");
+    const QString name = QStringLiteral("UpdateCln.exe");
     const QByteArray content = QStringLiteral("更新程式").toUtf8();
-    QTest::newRow("signed name and bytes") << QStringLiteral("UpdateCln.exe") << content << true;
-    QTest::newRow("another name") << QStringLiteral("TAVOLoginCln.exe") << content << false;
-    QTest::newRow("name case differs") << QStringLiteral("updatecln.exe") << content << false;
-    QTest::newRow("bytes cut short") << QStringLiteral("UpdateCln.exe") << content.chopped(1) << false;
+    const QByteArray file = UpdateSignatureFile(UpdateSig);
+    QTest::newRow("signed name and bytes") << name << content << file << true;
+    QTest::newRow("another name") << QStringLiteral("TAVOLoginCln.exe") << content << file << false;
+    QTest::newRow("name case differs") << QStringLiteral("updatecln.exe") << content << file << false;
+    QTest::newRow("bytes cut short") << name << content.chopped(1) << file << false;
+    QTest::newRow("bytes changed") << name << QStringLiteral("更新程序").toUtf8() << file << false;
+    QTest::newRow("no magic (bare signature)") << name << content << UpdateSig << false;
+    QTest::newRow("magic changed") << name << content << Flipped(file, 12) << false;
+    QTest::newRow("byte after the signature") << name << content << file + '\0' << false;
+    QTest::newRow("first format") << name << content << OldUpdateSig << false;
+    QTest::newRow("first format with the magic") << name << content << UpdateSignatureFile(OldUpdateSig) << false;
 }
 
 void TestUpdateSignature::updateFile()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(QByteArray, signatureFile);
     QFETCH(bool, valid);
-    QCOMPARE(VerifyUpdateSignature(Key1, name, content, UpdateSig), valid);
+    QCOMPARE(VerifyUpdateSignature(Key1, name, UpdateContentDigest(content), signatureFile), valid);
+}
+
+void TestUpdateSignature::signatureFileForm()
+{
+    QCOMPARE(UpdateSignatureFile(UpdateSig), QByteArray("velmora-sig-2\n") + UpdateSig);
+    QCOMPARE(UpdateSignatureFromFile(UpdateSignatureFile(UpdateSig)), UpdateSig);
+    QVERIFY(IsOldUpdateSignatureFile(OldUpdateSig));
+    QVERIFY(!IsOldUpdateSignatureFile(UpdateSignatureFile(UpdateSig)));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSignature)

@@ -379,7 +379,7 @@ void TestAutoUpdate::signedFileNamedAndNotOlder()
     const QByteArray content = offered.isEmpty() ? Pattern(5000) : ReadAll(offered);
     const TUpdateSigningKey key = TUpdateSigningKey::Generate();
     QVERIFY(!FServer.AddUpdateFile(name, content).isEmpty());
-    QVERIFY(!FServer.AddUpdateFile(name + QStringLiteral(".sig"), key.Sign(signedAs, content)).isEmpty());
+    QVERIFY(!FServer.AddUpdateFile(name + QStringLiteral(".sig"), key.SignContent(signedAs, content)).isEmpty());
     const QString target = FDir->filePath(name);
     const QByteArray before = installed.isEmpty() ? QByteArray() : ReadAll(installed);
     if (!installed.isEmpty())

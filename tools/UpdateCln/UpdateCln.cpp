@@ -71,6 +71,7 @@ void ReplaceLauncher(const TUpdaterRequest& request)
     const QString folder = ProgramFolder();
     const QString launcher = QDir(folder).filePath(request.LauncherName);
     WaitForLauncherExit(launcher);
+    RemoveUpdateLeftovers(folder);
     TAutoUpdateProgress updater(request.BaseAddress);
     // The new file replaces the old by one rename: until then the old one stays whole.
     updater.UpdateFile(launcher);
@@ -86,6 +87,7 @@ void ReplaceLauncher(const TUpdaterRequest& request)
 
 int RunUpdateCln(int& argc, char** argv)
 {
+    RestrictLibrarySearch();
     QApplication app(argc, argv);
     const TContractsRegistration contracts;
     const QStringList arguments = app.arguments().mid(1);

@@ -3,8 +3,10 @@
 #include "update/UpdateDownload.h"
 #include "update/UpdateSignature.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -25,7 +27,7 @@ struct TPKeyCtxFree
     void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
 };
 
-const unsigned char* Bytes(const QByteArray& data)
+const unsigned char* Bytes(QByteArrayView data)
 {
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
@@ -85,39 +87,51 @@ QByteArray TUpdateSigningKey::PrivateKeyPem() const
     return QByteArray(data, qsizetype(length));
 }
 
-QByteArray TUpdateSigningKey::Sign(const QString& fileName, const QByteArray& content) const
+QByteArray TUpdateSigningKey::Sign(const QString& fileName, QByteArrayView digest) const
 {
-    const QByteArray message = UpdateSignedMessage(fileName, content);
+    const QByteArray message = UpdateSignedMessage(fileName, digest);
     const std::unique_ptr<EVP_MD_CTX, TMdCtxFree> ctx(EVP_MD_CTX_new());
     QByteArray signature(UpdateSignatureBytes, Qt::Uninitialized);
     size_t length = size_t(signature.size());
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, FKey.get()) != 1 ||
+    if (digest.size() != UpdateDigestBytes || !ctx ||
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, FKey.get()) != 1 ||
         EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, Bytes(message),
                        size_t(message.size())) != 1)
         throw EUpdateError(QStringLiteral("Cannot sign"));
     signature.resize(qsizetype(length));
-    return signature;
+    return UpdateSignatureFile(signature);
 }
 
-QStringList SignUpdateFolder(const TUpdateSigningKey& key, const QString& folder)
+QByteArray TUpdateSigningKey::SignContent(const QString& fileName, QByteArrayView content) const
 {
-    QStringList signedFiles;
+    return Sign(fileName, UpdateContentDigest(content));
+}
+
+TSignedFolder SignUpdateFolder(const TUpdateSigningKey& key, const QString& folder)
+{
+    TSignedFolder result;
     const QDir dir(folder);
     if (!dir.exists())
         throw EUpdateError(QStringLiteral("No folder \"%1\"").arg(folder));
     const QString suffix = QLatin1String(UpdateSignatureSuffix);
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
+        const QString name = info.fileName();
         if (name.endsWith(suffix))
             continue;
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+        if (info.isSymLink()) {
+            result.Skipped << name;
+            continue;
+        }
+        QFile file(info.filePath());
+        QCryptographicHash hash(QCryptographicHash::Sha512);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) || file.error() != QFileDevice::NoError)
             throw EUpdateError(QStringLiteral("Cannot read \"%1\": %2").arg(file.fileName(), file.errorString()));
         QSaveFile signature(file.fileName() + suffix);
-        const QByteArray bytes = key.Sign(name, file.readAll());
+        const QByteArray bytes = key.Sign(name, hash.result());
         if (!signature.open(QIODevice::WriteOnly) || signature.write(bytes) != bytes.size() || !signature.commit())
             throw EUpdateError(
                 QStringLiteral("Cannot write \"%1\": %2").arg(signature.fileName(), signature.errorString()));
-        signedFiles << name;
+        result.Signed << name;
     }
-    return signedFiles;
+    return result;
 }

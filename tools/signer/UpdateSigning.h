@@ -4,6 +4,7 @@
 // files put into the update folder. Only the signer and the tests use it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -21,8 +22,11 @@ public:
     QByteArray PublicKey() const;     // 32 raw bytes
     QString PublicKeyHex() const;     // the form of the VELMORA_UPDATE_KEY setting
     QByteArray PrivateKeyPem() const; // for handing a generated key to a program
-    // The signature of the file `fileName` (a bare name) with the bytes `content`.
-    QByteArray Sign(const QString& fileName, const QByteArray& content) const;
+    // The signature file (UpdateSignatureFile) of the file `fileName` (a bare
+    // name) whose bytes have the SHA-512 `digest`.
+    QByteArray Sign(const QString& fileName, QByteArrayView digest) const;
+    // The same for the bytes themselves.
+    QByteArray SignContent(const QString& fileName, QByteArrayView content) const;
 
 private:
     struct TFree
@@ -33,8 +37,16 @@ private:
     std::unique_ptr<EVP_PKEY, TFree> FKey;
 };
 
+// What SignUpdateFolder did.
+struct TSignedFolder
+{
+    QStringList Signed;
+    // Symbolic links: the server does not serve them, so they are not signed.
+    QStringList Skipped;
+};
+
 // Writes "<file>.sig", the signature of the file under its own name, beside
-// every regular file of the folder that is not a signature itself; returns the
-// names of the files signed. Raises EUpdateError when a file cannot be read or
+// every regular file of the folder that is not a signature itself (each read
+// in pieces, never whole). Raises EUpdateError when a file cannot be read or
 // a signature cannot be written.
-QStringList SignUpdateFolder(const TUpdateSigningKey& key, const QString& folder);
+TSignedFolder SignUpdateFolder(const TUpdateSigningKey& key, const QString& folder);

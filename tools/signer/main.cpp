@@ -1,7 +1,9 @@
 // velmora-signer --key <private key PEM> <folder>
-//     writes "<file>.sig", the Ed25519 signature of the file's name and bytes,
-//     beside every file of the folder: a file renamed after signing no longer
-//     holds, so sign the folder under the names the workstations ask for.
+//     writes "<file>.sig", the Ed25519 signature of the file's name and the
+//     SHA-512 of its bytes, beside every regular file of the folder: a file
+//     renamed after signing no longer holds, so sign the folder under the names
+//     the workstations ask for. Symbolic links are skipped (the server does not
+//     serve them) and named on the error output.
 // velmora-signer --key <private key PEM> --public-key
 //     prints the public key in the form of the VELMORA_UPDATE_KEY setting.
 //
@@ -31,8 +33,12 @@ int main(int argc, char* argv[])
             std::printf("%s\n", qPrintable(key.PublicKeyHex()));
             return 0;
         }
-        for (const QString& name : SignUpdateFolder(key, rest.first()))
+        const TSignedFolder done = SignUpdateFolder(key, rest.first());
+        for (const QString& name : done.Signed)
             std::printf("signed %s\n", qPrintable(name));
+        for (const QString& name : done.Skipped)
+            std::fprintf(stderr, "velmora-signer: skipped %s: a symbolic link, which the server does not serve\n",
+                         qPrintable(name));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora-signer: %s\n", e.what());

@@ -104,19 +104,7 @@ void TAutoUpdate::UpdateFile(const QString& cFile)
 
 void TAutoUpdate::Install(const QString& cFile, qint32 announced, const TChunkHooks& hooks)
 {
-    const QString path = StoragePath(cFile);
-    const QString fileName = ExtractFileName(cFile);
-    TUpdateTarget target(path);
-    StreamChunks(
-        *FMessage, *FChannel, fileName, MaxUpdateBytes(), announced,
-        [&target](QByteArrayView block) { target.Write(block); }, hooks);
-    if (!TrustedUpdateKey().isEmpty()) {
-        const QByteArray content = target.Content();
-        CheckUpdateSignature(Svr(), fileName, content);
-        CheckNoRollback(path, content);
-    }
-    if (target.Size() > 0)
-        target.Commit();
+    DownloadUpdate(*FMessage, *FChannel, Svr(), StoragePath(cFile), ExtractFileName(cFile), announced, hooks);
 }
 
 std::unique_ptr<QWidget> TAutoUpdateProgress::CreateUpdateForm()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
@@ -62,14 +63,19 @@ QString OwnFolder()
     return cache.isEmpty() ? QString() : cache + QStringLiteral("/velmora");
 }
 
+bool HasRuntimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && IsPrivateFolder(runtime);
+}
+
 // The user's runtime folder, which the system makes private to the user and
 // empties at logout; without one, the private folder of our own. Empty when
 // neither is private to the user.
 QString RuntimeFolder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
-        return QFile::decodeName(runtime);
+    if (HasRuntimeFolder())
+        return qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString own = OwnFolder();
     if (own.isEmpty())
         return QString();
@@ -91,12 +97,18 @@ QString SessionName()
 }
 
 // File names for an instance: every character outside [A-Za-z0-9._~-] is
-// percent-encoded, so different names never share a file.
+// percent-encoded, so different names never share a file. Our own folder is
+// in the home, which machines may share (over NFS, say), where the same
+// session name on two machines would be one lock: there the machine's name
+// is part of it too.
 QString FileStem(const QString& instanceName)
 {
+    QString session = SessionName();
+    if (!HasRuntimeFolder())
+        session = QSysInfo::machineHostName() + u'-' + session;
     return QStringLiteral("velmora-%1-%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(instanceName)),
-             QString::fromLatin1(QUrl::toPercentEncoding(SessionName())));
+             QString::fromLatin1(QUrl::toPercentEncoding(session)));
 }
 
 QString PathIn(const QString& folder, const QString& fileName)

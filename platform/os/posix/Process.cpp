@@ -56,6 +56,13 @@ bool OsBackend::IsExecutableFile(const QString& path)
     return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.constData(), X_OK) == 0;
 }
 
+bool OsBackend::SearchesBeyondProgramFolder()
+{
+    return true;
+}
+
+void RestrictLibrarySearch() {}
+
 bool ShellExecuteFile(const QString& file, const QString& parameters)
 {
     if (file.isEmpty())

@@ -13,6 +13,19 @@ bool OsBackend::IsExecutableFile(const QString& path)
     return QFileInfo(path).isFile();
 }
 
+bool OsBackend::SearchesBeyondProgramFolder()
+{
+    return false;
+}
+
+void RestrictLibrarySearch()
+{
+    // Libraries loaded by name from here on come from the program folder and
+    // the system folder, never from the current folder or along PATH.
+    ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ::SetDllDirectoryW(L"");
+}
+
 bool ShellExecuteFile(const QString& file, const QString& parameters)
 {
     // Resolved here, so the program folder comes first as on every system;

@@ -59,7 +59,7 @@ public:
         return int(std::count_if(FQueue.begin(), FQueue.end(), [](const TSlot* slot) { return !slot->Done; }));
     }
 
-    void Send(const QByteArray& body) override
+    void Send(const QByteArray& body, qint64 maxAnswerSize) override
     {
         Release();
         if (FFree.empty())
@@ -67,7 +67,7 @@ public:
         TSlot* slot = FFree.back();
         FFree.pop_back();
         slot->Request = body;
-        slot->Answer.Reset(FMaxAnswerSize);
+        slot->Answer.Reset(maxAnswerSize > 0 ? std::min(maxAnswerSize, FMaxAnswerSize) : FMaxAnswerSize);
         slot->Done = false;
         CURL* h = slot->Handle.get();
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, slot->Request.constData());

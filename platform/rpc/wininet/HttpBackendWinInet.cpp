@@ -3,7 +3,9 @@
 #include "platform/rpc/ROException.h"
 #include "platform/rpc/ROWinInetHTTPChannel.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <windows.h>
 
 #include <memory>
@@ -102,10 +104,16 @@ TUrlParts CrackUrl(const TROHttpSettings& s)
     return result;
 }
 
-void SetTimeout(HINTERNET handle, DWORD option, int ms)
+// A step's time-out, never past the exchange's deadline.
+void SetTimeout(HINTERNET handle, DWORD option, int ms, const QDeadlineTimer& deadline)
 {
-    DWORD value = DWORD(ms);
+    DWORD value = DWORD(std::clamp<qint64>(deadline.remainingTime(), 1, std::max(ms, 1)));
     ::InternetSetOptionW(handle, option, &value, sizeof value);
+}
+
+[[noreturn]] void FailDeadline(const TROHttpSettings& s)
+{
+    throw EROTransportError(K::Timeout, s.TargetURL, ErrorText(ERROR_INTERNET_TIMEOUT));
 }
 
 class TWinInetBackend : public TROHttpBackend
@@ -114,6 +122,10 @@ public:
     QByteArray Post(const TROHttpSettings& s, const QByteArray& body, bool acceptCompressed,
                     qint64 maxAnswerSize) override
     {
+        // WinINet times each step apart (a byte every few minutes would keep
+        // an exchange going for ever); the exchange as a whole has the two
+        // time-outs together, as with the other backend.
+        const QDeadlineTimer deadline(qint64(s.SendTimeout) + qint64(s.ReceiveTimeout));
         const TUrlParts url = CrackUrl(s);
         HINTERNET session = Session(s);
         TInternetHandle connection(
@@ -135,9 +147,9 @@ public:
         if (!request)
             Fail(s, ::GetLastError());
         // WinINet times connecting, sending and receiving apart.
-        SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, s.SendTimeout);
-        SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, s.SendTimeout);
-        SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, s.ReceiveTimeout);
+        SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, s.SendTimeout, deadline);
+        SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, s.SendTimeout, deadline);
+        SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, s.ReceiveTimeout, deadline);
         if (url.Secure && s.TrustInvalidCA) {
             DWORD security = 0;
             DWORD size = sizeof security;
@@ -159,6 +171,8 @@ public:
                                 const_cast<char*>(body.constData()), DWORD(body.size())))
             FailWaiting(s, ::GetLastError(), waiting);
 
+        if (deadline.hasExpired())
+            FailDeadline(s);
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!::HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
@@ -170,11 +184,18 @@ public:
         QByteArray answer;
         char buffer[16384];
         for (;;) {
+            SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, s.ReceiveTimeout, deadline);
             DWORD read = 0;
-            if (!::InternetReadFile(request.get(), buffer, sizeof buffer, &read))
-                Fail(s, ::GetLastError());
+            if (!::InternetReadFile(request.get(), buffer, sizeof buffer, &read)) {
+                const DWORD code = ::GetLastError();
+                if (deadline.hasExpired())
+                    FailDeadline(s);
+                Fail(s, code);
+            }
             if (read == 0)
                 break;
+            if (deadline.hasExpired())
+                FailDeadline(s);
             if (answer.size() + qint64(read) > maxAnswerSize)
                 throw EROTransportError(K::TooLarge, s.TargetURL,
                                         QStringLiteral("the answer exceeds %1 bytes").arg(maxAnswerSize));

@@ -16,6 +16,7 @@ namespace {
 struct TSlot
 {
     QByteArray Request;
+    qint64 MaxAnswerSize = 0;
     QByteArray Answer;
     std::exception_ptr Error;
     bool Done = false;
@@ -36,11 +37,12 @@ public:
         return int(std::count_if(FQueue.begin(), FQueue.end(), [](const TSlot& slot) { return !slot.Done; }));
     }
 
-    void Send(const QByteArray& body) override
+    void Send(const QByteArray& body, qint64 maxAnswerSize) override
     {
         if (InFlight() >= FCapacity)
             throw EROException(QStringLiteral("More requests than the pipeline carries"));
-        FQueue.push_back(TSlot{body, {}, {}, false});
+        FQueue.push_back(
+            TSlot{body, maxAnswerSize > 0 ? std::min(maxAnswerSize, FMaxAnswerSize) : FMaxAnswerSize, {}, {}, false});
     }
 
     bool Advance() override
@@ -72,7 +74,7 @@ private:
         if (slot.Done)
             return;
         try {
-            slot.Answer = FBackend->Post(FSettings, slot.Request, FAcceptCompressed, FMaxAnswerSize);
+            slot.Answer = FBackend->Post(FSettings, slot.Request, FAcceptCompressed, slot.MaxAnswerSize);
         } catch (...) {
             slot.Error = std::current_exception();
         }

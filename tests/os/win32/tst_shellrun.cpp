@@ -17,7 +17,7 @@ private slots:
     void refusesWhatCannotRun();
     void passesArguments_data();
     void passesArguments();
-    void findsBareNameInProgramFolderFirst();
+    void findsBareNameInProgramFolderOnly();
 
 private:
     QStringList RunHelper(const QString& program, const QString& parameters);
@@ -74,9 +74,9 @@ void TestShellRun::passesArguments()
     QCOMPARE(RunHelper(QStringLiteral(VELMORA_ARGV_DUMP), parameters), arguments);
 }
 
-// A bare name: the program folder before the current folder, the current
-// folder before PATH.
-void TestShellRun::findsBareNameInProgramFolderFirst()
+// A bare name: the program folder only. A client planted in the current
+// folder or in a folder along PATH would be handed the session.
+void TestShellRun::findsBareNameInProgramFolderOnly()
 {
     // The build's paths have no drive letter: made whole before the current
     // folder (and with it the current drive) changes.
@@ -86,21 +86,18 @@ void TestShellRun::findsBareNameInProgramFolderFirst()
     QFile::remove(beside);
     QTemporaryDir current;
     QVERIFY(QFile::copy(helper, current.filePath(name)));
-    QFile::setPermissions(current.filePath(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString saved = QDir::currentPath();
+    const QByteArray savedPath = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        QDir::setCurrent(saved);
+        qputenv("PATH", savedPath);
+        QFile::remove(beside);
+    });
     QVERIFY(QDir::setCurrent(current.path()));
-    QCOMPARE(RunHelper(name, QStringLiteral("current")), QStringList{QStringLiteral("current")});
-    // Beside the program: that copy wins; the one in the current folder is
-    // made unrunnable so that running it would show.
+    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(current.path())) + ';' + savedPath);
+    QCOMPARE(RunHelper(name, QStringLiteral("current")), QStringList{QStringLiteral("<not started>")});
     QVERIFY(QFile::copy(helper, beside));
-    QFile broken(current.filePath(name));
-    QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    broken.write("not a program");
-    broken.close();
-    const QStringList received = RunHelper(name, QStringLiteral("beside"));
-    QDir::setCurrent(saved);
-    QFile::remove(beside);
-    QCOMPARE(received, QStringList{QStringLiteral("beside")});
+    QCOMPARE(RunHelper(name, QStringLiteral("beside")), QStringList{QStringLiteral("beside")});
 }
 
 QTEST_GUILESS_MAIN(TestShellRun)
