@@ -1,8 +1,8 @@
 #include "toolkit/uLayOutPrint.h"
 
 #include "platform/dataviews/ViewPrintout.h"
-#include "platform/ui/GridExport.h"
-#include "platform/ui/GridPrint.h"
+#include "platform/grid/GridExport.h"
+#include "platform/grid/GridPrint.h"
 
 #include <QFileDialog>
 #include <QPrinter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dataviews/ViewDataLink.h"
-#include "platform/ui/Grid.h"
+#include "platform/grid/Grid.h"
 
 #include <QChartView>
 
@@ -49,6 +49,10 @@ template <typename TPosition> struct TcxChartDiagram
         TPosition CaptionPosition{};
     } Values;
 };
+
+// What the category axis adds to a record's label to keep it apart from an
+// equal (or empty) one: a zero-width space, which draws nothing.
+inline constexpr QChar ChartLabelPad = QChar(0x200B);
 
 // A value series: one number per record, from a field.
 class TcxGridDBChartSeries : public QObject

@@ -1,7 +1,7 @@
 #include "platform/dataviews/ViewPrintout.h"
 
-#include "platform/ui/Grid.h"
-#include "platform/ui/GridPrint.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridPrint.h"
 
 #include <QPainter>
 #include <QPrintPreviewDialog>
