@@ -6,7 +6,7 @@
 #include "platform/os/Process.h"
 #include "platform/rtl/AnsiText.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Fonts.h"
+#include "platform/print/Fonts.h"
 #include "util/ApplicationTitle.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/report/frxDBDataset.h"
 #include "platform/report/frxPage.h"
 #include "platform/report/frxReport.h"
-#include "platform/ui/Fonts.h"
+#include "platform/print/Fonts.h"
 #include "platform/ui/GridView.h"
 
 class TfrxStyleItem;

@@ -1,31 +1,34 @@
 #include "toolkit/uLayOutPrint.h"
 
 #include "platform/dataviews/ViewPrintout.h"
+#include "platform/print/PdfFile.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridPrint.h"
 
 #include <QFileDialog>
 #include <QPrinter>
 
-void TevPrintJob::PrintTo(QPrinter& printer) const
+TPrintResult TevPrintJob::PrintTo(QPrinter& printer) const
 {
     SetPrinterPaper(printer, PaperSize, Has(PrintStyles, psLandScape));
-    Paint(printer);
+    return Paint(printer);
 }
 
-void TevPrintJob::PrintToPdf(const QString& path) const
+TPrintResult TevPrintJob::PrintToPdf(const QString& path) const
 {
-    PrintPdfFile(path, [this](QPrinter& printer) {
-        PrintTo(printer);
-        return 0; // a job's painting does not count its pages
+    TPrintResult result;
+    PrintPdfFile(path, [this, &result](QPrinter& printer) {
+        result = PrintTo(printer);
+        return result.Pages;
     });
+    return result;
 }
 
 void TevPrintJob::Preview() const
 {
     QPrinter printer(QPrinter::HighResolution);
     SetPrinterPaper(printer, PaperSize, Has(PrintStyles, psLandScape));
-    ShowPrintPreview(printer, Paint);
+    ShowPrintPreview(printer, [this](QPrinter& target) { Paint(target); });
 }
 
 QString WithXlsExtension(const QString& fileName)

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/Fonts.h"
+#include "platform/print/Fonts.h"
 #include "platform/ui/LayoutLookAndFeel.h"
 #include "platform/ui/Repository.h"
 

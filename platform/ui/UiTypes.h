@@ -3,14 +3,9 @@
 #include <QColor>
 #include <functional>
 
-class QObject;
+#include "platform/print/PrintTypes.h" // TPrinterOrientation
 
-// A printed page's orientation, for the grid's printing and the reports alike.
-enum TPrinterOrientation
-{
-    poPortrait,
-    poLandscape
-};
+class QObject;
 
 // Where an item sits across its group (horizontal) and along it (vertical);
 // "parent managed" follows the group's own default, which is left/top.

@@ -11,7 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/Fonts.h"
+#include "platform/print/Fonts.h"
 #include "platform/ui/LayoutLookAndFeel.h"
 #include "tests/testsupport/CardLibraryFixture.h"
 #include "tests/testsupport/FakeCard.h"
