@@ -1,7 +1,7 @@
 #include "toolkit/uLayOutGrid.h"
 
+#include "platform/grid/GridExport.h"
 #include "platform/ui/ControlPlacement.h"
-#include "platform/ui/GridExport.h"
 #include "platform/ui/Repository.h"
 #include "toolkit/uLayOutDBEditors.h"
 #include "toolkit/uLayOutPrint.h"

@@ -7,9 +7,9 @@
 // and ready-made print preview and xls save actions.
 
 #include "platform/data/DataSource.h"
-#include "platform/ui/Grid.h"
-#include "platform/ui/GridPopupMenu.h"
-#include "platform/ui/GridPrint.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridPopupMenu.h"
+#include "platform/grid/GridPrint.h"
 #include "toolkit/uLayOut.h"
 
 #include <functional>

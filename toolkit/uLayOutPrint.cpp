@@ -1,9 +1,9 @@
 #include "toolkit/uLayOutPrint.h"
 
 #include "platform/dataviews/ViewPrintout.h"
+#include "platform/grid/GridExport.h"
+#include "platform/grid/GridPrint.h"
 #include "platform/print/PdfFile.h"
-#include "platform/ui/GridExport.h"
-#include "platform/ui/GridPrint.h"
 
 #include <QFileDialog>
 #include <QPrinter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dataviews/ViewDataLink.h"
-#include "platform/ui/Grid.h"
+#include "platform/grid/Grid.h"
 
 #include <QChartView>
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr double LayoutDpi = 96.0;
 constexpr double Pad = 3;
-constexpr double MinFitScale = 0.4; // below this a fitted printout goes on across instead
 const QColor FrameColor(128, 128, 128);
 
 // Text is measured on a 96-dpi device, the unit the layout works in.
@@ -141,19 +140,10 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
     double pageWidth = paint.width() / scale;
     double pageHeight = paint.height() / scale;
 
-    QList<double> widths = layout.NaturalWidths();
-    double total = 0;
-    for (double width : widths)
-        total += width;
-    if (options.Fit && total > pageWidth) {
-        const double shrink = std::max(MinFitScale, pageWidth / total);
-        scale *= shrink;
-        pageWidth /= shrink;
-        pageHeight /= shrink;
-    }
     // No column wider than the page: the leading ones take at most a third
     // each, the others (wrapping their text) at most 60 % of what the leading
     // ones leave, so a long text prints beside its neighbours.
+    QList<double> widths = layout.NaturalWidths();
     double fixed = 0;
     for (int column = 0; column < std::min(table.HeaderColumns, columnCount); ++column) {
         widths[column] = std::min(widths[column], pageWidth / 3);
@@ -161,6 +151,16 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
     }
     for (int column = std::max(0, table.HeaderColumns); column < columnCount; ++column)
         widths[column] = std::min(widths[column], std::max(pageWidth / 3, 0.6 * (pageWidth - fixed)));
+    // Fitted: the whole width scaled down to the page's.
+    double total = 0;
+    for (double width : widths)
+        total += width;
+    if (options.Fit && total > pageWidth) {
+        const double shrink = pageWidth / total;
+        scale *= shrink;
+        pageWidth /= shrink;
+        pageHeight /= shrink;
+    }
 
     // Every cell's lines, and every row's line count from its own cells.
     auto spanWidth = [&](const TPrintCell& cell) {
@@ -263,7 +263,7 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         if (cell.Rows > 1)
             painter.restore();
         if (cut) {
-            DrawCutMark(painter, box);
+            DrawCutMark(painter, box, LayoutDpi / dpi); // the painter is scaled from 96 dpi
             result.Cuts.append(QStringLiteral("page %1, row %2, column %3: \"%4\" is wider than the page and is cut")
                                    .arg(result.Pages)
                                    .arg(cell.Row + 1)

@@ -14,6 +14,12 @@ class QPagedPaintDevice;
 // list each describe themselves this way and print through PrintTable.
 struct TPrintCell
 {
+    TPrintCell(int row = 0, int column = 0, int rows = 1, int columns = 1, QString text = {}, bool bold = false,
+               bool rightAligned = false, QColor background = {}, int indent = 0)
+        : Row(row), Column(column), Rows(rows), Columns(columns), Text(std::move(text)), Bold(bold),
+          RightAligned(rightAligned), Background(background), Indent(indent)
+    {}
+
     int Row = 0, Column = 0, Rows = 1, Columns = 1;
     QString Text;
     bool Bold = false;
@@ -38,7 +44,7 @@ struct TPrintTable
 
 struct TPrintOptions
 {
-    bool Fit = false; // scaled down (to a point) so the columns fit the page's width
+    bool Fit = false; // scaled down so the columns fit the page's width
     QFont Font;       // the print font; its pixel size counts at 96 dpi
 };
 

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <functional>
 
-#include "platform/print/PrintTypes.h" // TPrinterOrientation
-
 class QObject;
 
 // Where an item sits across its group (horizontal) and along it (vertical);

@@ -12,8 +12,8 @@
 #include "ReportTestTools.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlDataSet.h"
+#include "platform/grid/GridColumn.h"
 #include "platform/report/frxDBDataset.h"
-#include "platform/ui/GridColumn.h"
 #include "tests/testsupport/PdfTools.h"
 #include "toolkit/uCodeRep.h"
 

@@ -1,8 +1,8 @@
 #include "platform/data/MemDataSet.h"
 #include "platform/data/SqlDataSet.h"
 #include "platform/dataviews/ViewExport.h"
+#include "platform/grid/GridExport.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/ui/GridExport.h"
 #include "tests/testsupport/SqlFigures.h"
 #include "toolkit/uLayOutViews.h"
 

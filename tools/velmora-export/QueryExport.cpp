@@ -3,7 +3,7 @@
 #include "platform/data/SqlDataSet.h"
 #include "platform/data/SqliteFile.h"
 #include "platform/dataviews/ViewExport.h"
-#include "platform/ui/GridExport.h"
+#include "platform/grid/GridExport.h"
 #include "toolkit/uLayOutGrid.h"
 #include "toolkit/uLayOutShared.h"
 #include "toolkit/uLayOutViews.h"

@@ -1,7 +1,7 @@
-#include "platform/ui/GridColumn.h"
+#include "platform/grid/GridColumn.h"
 
 #include "platform/data/DataSet.h"
-#include "platform/ui/GridView.h"
+#include "platform/grid/GridView.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "platform/ui/GridGroups.h"
+#include "platform/grid/GridGroups.h"
 
-#include "platform/ui/GridColumn.h"
+#include "platform/grid/GridColumn.h"
 
 int TcxGridGroups::Compare(const QVariant& a, const QVariant& b)
 {

@@ -3,7 +3,7 @@
 // One column of a grid table view: what it shows (a field by name, or a value
 // kept per row key), how wide, its header and footer.
 
-#include "platform/ui/GridTypes.h"
+#include "platform/grid/GridTypes.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/ui/GridExport.h"
+#include "platform/grid/GridExport.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/FieldTypeKinds.h"
-#include "platform/ui/Grid.h"
+#include "platform/grid/Grid.h"
 #include "platform/xls/XlsSheetSeries.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "platform/ui/GridGroupByBox.h"
+#include "platform/grid/GridGroupByBox.h"
 
+#include "platform/grid/GridSite.h"
+#include "platform/grid/GridView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/GridSite.h"
-#include "platform/ui/GridView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -7,9 +7,9 @@
 
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/DataSource.h"
-#include "platform/ui/GridColumn.h"
-#include "platform/ui/GridGroups.h"
-#include "platform/ui/GridTypes.h"
+#include "platform/grid/GridColumn.h"
+#include "platform/grid/GridGroups.h"
+#include "platform/grid/GridTypes.h"
 
 #include <QHash>
 #include <QObject>

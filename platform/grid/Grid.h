@@ -4,7 +4,7 @@
 // fills the control. A grid made in code starts with no level; the first
 // level added becomes the active one.
 
-#include "platform/ui/GridView.h"
+#include "platform/grid/GridView.h"
 #include "platform/ui/UiTypes.h"
 
 #include <QList>

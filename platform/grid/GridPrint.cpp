@@ -1,8 +1,8 @@
-#include "platform/ui/GridPrint.h"
+#include "platform/grid/GridPrint.h"
 
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridSite.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/ui/Grid.h"
-#include "platform/ui/GridSite.h"
 #include "platform/ui/Repository.h"
 
 #include "platform/print/PdfFile.h"

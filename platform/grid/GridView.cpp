@@ -1,11 +1,11 @@
-#include "platform/ui/GridView.h"
+#include "platform/grid/GridView.h"
 
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/DataSetModel.h"
-#include "platform/ui/Grid.h"
-#include "platform/ui/GridExport.h"
-#include "platform/ui/GridModel.h"
-#include "platform/ui/GridSite.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridExport.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridSite.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

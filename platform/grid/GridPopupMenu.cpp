@@ -1,7 +1,7 @@
-#include "platform/ui/GridPopupMenu.h"
+#include "platform/grid/GridPopupMenu.h"
 
-#include "platform/ui/Grid.h"
-#include "platform/ui/GridGroupByBox.h"
+#include "platform/grid/Grid.h"
+#include "platform/grid/GridGroupByBox.h"
 
 void TcxGridPopupMenu::SetGrid(TcxGrid* grid)
 {

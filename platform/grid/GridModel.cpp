@@ -1,7 +1,7 @@
-#include "platform/ui/GridModel.h"
+#include "platform/grid/GridModel.h"
 
 #include "platform/data/DataSetModel.h"
-#include "platform/ui/GridView.h"
+#include "platform/grid/GridView.h"
 #include "platform/ui/Repository.h"
 
 int TcxGridModel::rowCount(const QModelIndex& parent) const

@@ -22,7 +22,7 @@ using TdxPrinterOrientation = TPrinterOrientation;
 enum TdxScaleMode
 {
     smAdjust, // the grid's own size; wide grids continue on further pages across
-    smFit     // scaled down (to a point) so the columns fit the page's width
+    smFit     // scaled down so the columns fit the page's width
 };
 
 class TdxGridReportLink

@@ -1,6 +1,6 @@
-#include "platform/ui/Grid.h"
+#include "platform/grid/Grid.h"
 
-#include "platform/ui/GridSite.h"
+#include "platform/grid/GridSite.h"
 
 #include <QStackedLayout>
 
