@@ -72,6 +72,20 @@ public:
                     widest = std::max(widest, metrics.horizontalAdvance(line));
             widths[cell.Column] = std::max(widths[cell.Column], std::ceil(widest) + cell.Indent + 2 * Pad + 2);
         }
+        // A cell across columns (a group row) widens the last of them when
+        // its own text needs more than they give.
+        for (const TPrintCell& cell : FTable.Cells) {
+            const int last = std::min(int(widths.size()), cell.Column + cell.Columns) - 1;
+            if (cell.Columns <= 1 || cell.Column < 0 || last < cell.Column || cell.Text.contains(u'\n'))
+                continue;
+            double have = 0;
+            for (int column = cell.Column; column <= last; ++column)
+                have += widths[column];
+            const double need = std::ceil((cell.Bold ? FBoldMetrics : FMetrics).horizontalAdvance(cell.Text)) +
+                                cell.Indent + 2 * Pad + 2;
+            if (need > have)
+                widths[last] += need - have;
+        }
         return widths;
     }
 

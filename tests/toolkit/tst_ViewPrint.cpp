@@ -104,7 +104,9 @@ void TestViewPrint::gridLongTextAndTallRow()
     QStringList seen;
     for (int page = 1; page <= pages; ++page) {
         const QStringList tokens = Tokens(PdfText(path, page));
-        QVERIFY2(tokens.contains(QStringLiteral("note")), qPrintable(QString::number(page)));
+        // The headers of the page's columns (the note may be on pages of its own across).
+        QVERIFY2(tokens.contains(QStringLiteral("code")) || tokens.contains(QStringLiteral("note")),
+                 qPrintable(QString::number(page)));
         seen << tokens;
     }
     for (int person = 1; person <= 4; ++person) {
