@@ -287,8 +287,11 @@ void TevBaseGridView::FitMemoColumns(QObject*)
     int free = grid->contentsRect().width() - 18;
     if (OptionsView.Indicator)
         free -= OptionsView.IndicatorWidth + 1;
+    // Only the columns shown take room: a column the view groups by is hidden.
     int n = 0;
     for (const TcxGridColumn* column : VisibleColumns()) {
+        if (!column->Shown())
+            continue;
         if (column->Tag == 1)
             ++n;
         else
@@ -299,7 +302,7 @@ void TevBaseGridView::FitMemoColumns(QObject*)
         return;
     BeginUpdate();
     for (TcxGridColumn* column : VisibleColumns())
-        if (column->Tag == 1)
+        if (column->Shown() && column->Tag == 1)
             column->SetWidth(free / n);
     EndUpdate();
 }

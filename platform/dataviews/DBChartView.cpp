@@ -6,13 +6,16 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QHash>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +31,34 @@ QAbstractBarSeries* NewBarSeries(TcxChartDiagramKind kind)
     default:
         return new QBarSeries;
     }
+}
+
+// The category axis keeps one category per distinct, non-empty text and drops
+// the rest, which would put the following values under the wrong labels.
+// Each record's label is made distinct with zero-width spaces, which draw
+// nothing: an empty (NULL) label stays empty on the axis.
+QStringList AxisCategories(const QStringList& labels)
+{
+    QStringList categories;
+    QSet<QString> used;
+    QHash<QString, int> pads; // the next pad count to try for a label
+    for (const QString& label : labels) {
+        int& pad = pads[label];
+        pad = std::max(pad, label.isEmpty() ? 1 : 0);
+        QString category = label + QString(pad, ChartLabelPad);
+        while (used.contains(category))
+            category = label + QString(++pad, ChartLabelPad);
+        used.insert(category);
+        categories << category;
+    }
+    return categories;
+}
+
+// Round figures on a value axis: ticks at 1, 2 or 5 times a power of ten.
+void RoundTicks(QValueAxis* axis, double lo, double hi)
+{
+    axis->setRange(lo, hi);
+    axis->applyNiceNumbers();
 }
 
 bool IsHorizontal(TcxChartDiagramKind kind)
@@ -173,7 +204,7 @@ void TcxGridDBChartView::Rebuild()
                               : FActive == cdkArea ? DiagramArea.Values.CaptionPosition
                                                    : DiagramStackedArea.Values.CaptionPosition;
         auto* axisX = new QBarCategoryAxis;
-        axisX->append(categories);
+        axisX->append(AxisCategories(categories));
         auto* axisY = new QValueAxis;
         chart->addAxis(axisX, Qt::AlignBottom);
         chart->addAxis(axisY, Qt::AlignLeft);
@@ -229,7 +260,7 @@ void TcxGridDBChartView::Rebuild()
                     marker->setVisible(false);
             }
         }
-        axisY->setRange(lo, hi > lo ? hi * 1.1 : lo + 1);
+        RoundTicks(axisY, lo, hi > lo ? hi : lo + 1);
         break;
     }
     default: {
@@ -252,15 +283,28 @@ void TcxGridDBChartView::Rebuild()
                                                              : QAbstractBarSeries::LabelsOutsideEnd);
         chart->addSeries(bars);
         auto* axisCat = new QBarCategoryAxis;
-        axisCat->append(categories);
+        axisCat->append(AxisCategories(categories));
         auto* axisVal = new QValueAxis;
         chart->addAxis(axisCat, IsHorizontal(FActive) ? Qt::AlignLeft : Qt::AlignBottom);
         chart->addAxis(axisVal, IsHorizontal(FActive) ? Qt::AlignBottom : Qt::AlignLeft);
         bars->attachAxis(axisCat);
         bars->attachAxis(axisVal);
         // Room above the longest bar for a caption outside its end.
-        if (position == cdvcpOutsideEnd)
-            axisVal->setMax(axisVal->max() * 1.15);
+        const bool stacked = FActive == cdkStackedBar || FActive == cdkStackedColumn;
+        double lo = 0, hi = 0;
+        for (int r = 0; r < rows; ++r) {
+            double below = 0, above = 0;
+            for (const TValues& v : values) {
+                const double x = v.Values[r];
+                below = stacked ? below + std::min(0.0, x) : std::min(below, x);
+                above = stacked ? above + std::max(0.0, x) : std::max(above, x);
+            }
+            lo = std::min(lo, below);
+            hi = std::max(hi, above);
+        }
+        if (hi <= lo)
+            hi = lo + 1;
+        RoundTicks(axisVal, lo, position == cdvcpOutsideEnd ? hi * 1.15 : hi);
         break;
     }
     }

@@ -50,6 +50,10 @@ template <typename TPosition> struct TcxChartDiagram
     } Values;
 };
 
+// What the category axis adds to a record's label to keep it apart from an
+// equal (or empty) one: a zero-width space, which draws nothing.
+inline constexpr QChar ChartLabelPad = QChar(0x200B);
+
 // A value series: one number per record, from a field.
 class TcxGridDBChartSeries : public QObject
 {

@@ -159,6 +159,16 @@ const TPivotResult& TcxDBPivotGrid::Result()
     return FModel->Result();
 }
 
+TPivotResult TcxDBPivotGrid::ExpandedResult()
+{
+    Result(); // the data read and the layout checked
+    if (FData.FieldCount() == 0)
+        return {};
+    TPivotGrid expanded = FEngine;
+    expanded.ExpandAll();
+    return expanded.Compute(FData);
+}
+
 void TcxDBPivotGrid::Recompute()
 {
     if (!FDataValid) {

@@ -72,6 +72,9 @@ public:
     // The figures of the current layout and data; raises when a visible
     // field names no field of the data set.
     const TPivotResult& Result();
+    // The figures of the current layout with every group expanded, as
+    // exported; what the grid shows stays as it is.
+    TPivotResult ExpandedResult();
     TPivotTableModel* PivotModel() const { return FModel; }
     // A header value's children shown or hidden, as a click does.
     void SetExpanded(TcxPivotGridFieldArea area, const QVariantList& path, bool expanded);

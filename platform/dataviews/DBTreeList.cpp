@@ -1,5 +1,6 @@
 #include "platform/dataviews/DBTreeList.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Repository.h"
 
 #include <QHeaderView>
@@ -279,6 +280,10 @@ void TcxDBTreeList::ApplyOptions()
 
 void TcxDBTreeList::FullExpand()
 {
+    if (const int depth = FModel ? FModel->Depth() : 0; depth > MaxExpandedDepth)
+        throw Exception(QStringLiteral("The tree is %1 levels deep; it can be opened fully to %2 levels at most")
+                            .arg(depth)
+                            .arg(MaxExpandedDepth));
     FTree->expandAll();
 }
 

@@ -100,8 +100,12 @@ public:
     void EndUpdate();
     // Columns, bands, options or key fields changed: read and show again.
     void LayoutChanged();
+    // Every node open. A tree deeper than MaxExpandedDepth levels cannot be
+    // laid out open (the view lays out each open level inside the one
+    // above): raises Exception and leaves the tree as it is.
     void FullExpand();
     void FullCollapse();
+    static constexpr int MaxExpandedDepth = 2000;
     // Every column as wide as its widest text (header included).
     void ApplyBestFit();
 

@@ -4,19 +4,43 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 QString TreeKeyText(const QVariant& value)
 {
+    // Keys match by value as SQL matches an integer key with a text parent
+    // column: 1, 1.0 and '1' are one key; a 64-bit integer stays exact.
+    auto integer = [](qint64 v) { return QStringLiteral("i") + QString::number(v); };
+    auto real = [&](double v) {
+        if (v == std::trunc(v) && std::abs(v) < 9.2e18)
+            return integer(qint64(v));
+        return QStringLiteral("n") + QString::number(v, 'g', 17);
+    };
     switch (value.typeId()) {
     case QMetaType::Int:
-    case QMetaType::UInt:
     case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        return integer(value.toLongLong());
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max())
+                   ? integer(qint64(value.toULongLong()))
+                   : QStringLiteral("u") + value.toString();
     case QMetaType::Double:
     case QMetaType::Float:
-        return QStringLiteral("n") + QString::number(value.toDouble(), 'g', 17);
-    default:
-        return QStringLiteral("t") + value.toString();
+        return real(value.toDouble());
+    default: {
+        const QString text = value.toString();
+        bool ok = false;
+        if (const qint64 v = text.toLongLong(&ok); ok)
+            return integer(v);
+        if (const double v = text.toDouble(&ok); ok && std::isfinite(v))
+            return real(v);
+        return QStringLiteral("t") + text;
+    }
     }
 }
 
@@ -82,6 +106,19 @@ void TTreeListModel::Load(const TDataSet* dataSet, const QString& keyField, cons
         std::vector<int>& siblings = node.Parent < 0 ? FRoots : FNodes[node.Parent].Children;
         node.Position = int(siblings.size());
         siblings.push_back(r);
+    }
+    // Levels in one pass down from the roots (no recursion: a chain may be
+    // as deep as the data set is long).
+    FDepth = 0;
+    std::vector<std::pair<int, int>> stack; // node, level
+    for (int root : FRoots)
+        stack.push_back({root, 0});
+    while (!stack.empty()) {
+        const auto [node, level] = stack.back();
+        stack.pop_back();
+        FDepth = std::max(FDepth, level);
+        for (int child : FNodes[node].Children)
+            stack.push_back({child, level + 1});
     }
     endResetModel();
 }

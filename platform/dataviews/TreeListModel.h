@@ -35,6 +35,8 @@ public:
     int RecordOf(int node) const { return FNodes.at(node).Record; }
     int ParentOf(int node) const { return FNodes.at(node).Parent; }
     int LevelOf(int node) const;
+    // Levels below the top of the deepest node: 0 for a flat list.
+    int Depth() const { return FDepth; }
     QString Text(int node, int column) const;
     QVariant Value(int node, int column) const;
 
@@ -60,7 +62,9 @@ private:
     std::vector<int> FRoots;
     QList<const TField*> FColumns;
     QStringList FCaptions;
+    int FDepth = 0;
 };
 
-// The text that makes values of one key equal: numbers by value.
+// The text that makes values of one key equal: numbers by value, and a text
+// that reads as a number equal to that number (as SQL matches them).
 QString TreeKeyText(const QVariant& value);

@@ -5,6 +5,7 @@
 #include "platform/grid/Grid.h"
 #include "platform/xls/XlsSheetSeries.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 QString ChangeFileExt(const QString& fileName, const QString& ext)
@@ -17,34 +18,34 @@ QString ChangeFileExt(const QString& fileName, const QString& ext)
 
 namespace {
 
-void WriteNative(TXlsSheet& sheet, int row, int col, const TcxGridDataController& data, int viewRow,
+// One cell of a row as its value; a text through the series, which cuts one
+// longer than a cell holds.
+void WriteNative(TXlsSheetSeries& series, int col, const TcxGridDataController& data, int viewRow,
                  const TcxGridColumn* column)
 {
     const QVariant value = data.Value(viewRow, column);
     const TField* field = column->Field();
     if (value.isNull() || !value.isValid()) {
-        sheet.WriteBlank(row, col);
+        for (const TXlsSheetSeries::TCell& at : series.Cells(col))
+            at.Sheet->WriteBlank(at.Row, at.Col);
         return;
     }
     const TFieldType type =
         field ? field->DataType() : (column->DataBinding().ValueTypeClass == vtBoolean ? ftBoolean : ftString);
-    if (IsNumberFieldType(type)) {
-        sheet.WriteNumber(row, col, value.toDouble());
+    const bool number = IsNumberFieldType(type);
+    if (!number && type != ftBoolean && type != ftDate && type != ftDateTime && type != ftTimeStamp) {
+        series.WriteText(col, data.DisplayText(viewRow, column));
         return;
     }
-    switch (type) {
-    case ftBoolean:
-        sheet.WriteBool(row, col, value.toBool());
-        return;
-    case ftDate:
-        sheet.WriteDate(row, col, value.toDate().isValid() ? value.toDate() : value.toDateTime().date());
-        return;
-    case ftDateTime:
-    case ftTimeStamp:
-        sheet.WriteDateTime(row, col, value.toDateTime());
-        return;
-    default:
-        sheet.WriteString(row, col, data.DisplayText(viewRow, column));
+    for (const TXlsSheetSeries::TCell& at : series.Cells(col)) {
+        if (number)
+            at.Sheet->WriteNumber(at.Row, at.Col, value.toDouble());
+        else if (type == ftBoolean)
+            at.Sheet->WriteBool(at.Row, at.Col, value.toBool());
+        else if (type == ftDate)
+            at.Sheet->WriteDate(at.Row, at.Col, value.toDate().isValid() ? value.toDate() : value.toDateTime().date());
+        else
+            at.Sheet->WriteDateTime(at.Row, at.Col, value.toDateTime());
     }
 }
 
@@ -72,8 +73,10 @@ void WriteGridViewXls(const QString& path, TcxGridTableView& view, bool saveAll,
     }
     const QString name =
         view.Level() && !view.Level()->Caption.isEmpty() ? view.Level()->Caption : QStringLiteral("Sheet");
+    // Columns past a sheet's last continue on a sheet beside it, which
+    // repeats the first column so that each row can be told there.
     TXlsWorkbook book;
-    TXlsSheetSeries series(book, name, captions, widths);
+    TXlsSheetSeries series(book, name, captions, widths, captions.size() > TXlsSheet::MaxColumns ? 1 : 0);
     const TcxGridDataController& data = view.DataController();
     std::vector<bool> selected;
     if (!saveAll) {
@@ -85,19 +88,22 @@ void WriteGridViewXls(const QString& path, TcxGridTableView& view, bool saveAll,
     // holding its text in the first cell; rows keep every column, grouped
     // ones too, so each stands on its own in the sheet.
     for (const TcxGridLine& line : data.ExpandedLines(saveAll ? nullptr : &selected)) {
-        const TXlsSheetSeries::TRow at = series.NextRow();
+        series.NextRow();
         if (line.Group >= 0) {
             if (!columns.isEmpty())
-                at.Sheet->WriteString(at.Row, 0, data.GroupRowText(line.Group));
+                series.WriteText(0, data.GroupRowText(line.Group));
             continue;
         }
         for (int col = 0; col < columns.size(); ++col) {
             if (nativeFormat)
-                WriteNative(*at.Sheet, at.Row, col, data, line.Row, columns[col]);
+                WriteNative(series, col, data, line.Row, columns[col]);
             else
-                at.Sheet->WriteString(at.Row, col, data.DisplayText(line.Row, columns[col]));
+                series.WriteText(col, data.DisplayText(line.Row, columns[col]));
         }
     }
+    // The file is still written; the operator is told what was cut.
+    if (const QString warning = series.CutWarning(path); !warning.isEmpty())
+        qWarning().noquote() << warning;
     book.SaveToFile(path);
 }
 

@@ -1,20 +1,12 @@
 #include "platform/grid/GridGroups.h"
 
+#include "platform/data/Values.h"
 #include "platform/grid/GridColumn.h"
 
 int TcxGridGroups::Compare(const QVariant& a, const QVariant& b)
 {
-    const bool nullA = a.isNull() || !a.isValid(), nullB = b.isNull() || !b.isValid();
-    if (nullA || nullB)
-        return nullA == nullB ? 0 : (nullA ? -1 : 1);
-    const auto order = QVariant::compare(a, b);
-    if (order == QPartialOrdering::Less)
-        return -1;
-    if (order == QPartialOrdering::Greater)
-        return 1;
-    if (order == QPartialOrdering::Equivalent)
-        return 0;
-    return a.toString().compare(b.toString());
+    // The data layer's order (SQLite's): NULL first, numbers by value, text, blobs.
+    return Values::Compare(a, b);
 }
 
 QString TcxGridGroups::RowText(const QString& caption, const QString& value, int count)

@@ -59,7 +59,8 @@ public:
 
     // The caption, value and record count a group row shows.
     static QString RowText(const QString& caption, const QString& value, int count);
-    // Nulls first, then by value; texts by their characters.
+    // The order of sorts and groups, flat or grouped: Values::Compare (NULL
+    // first, numbers by value across integer and real, then text).
     static int Compare(const QVariant& a, const QVariant& b);
 
 private:

@@ -3,6 +3,8 @@
 // The grid's vocabulary: summary kinds, option blocks of a table view and the
 // editor and value kinds a column may take.
 
+#include <QPointer>
+
 class TcxGridColumn;
 
 enum TcxSummaryKind
@@ -52,7 +54,8 @@ struct TcxGridTableOptionsBehavior
     bool FocusCellOnTab = false;
     bool FocusFirstCellOnNewRecord = false;
     bool IncSearch = false;
-    TcxGridColumn* IncSearchItem = nullptr;
+    // Follows its column: null once the column is freed (ClearItems).
+    QPointer<TcxGridColumn> IncSearchItem;
 };
 
 struct TcxGridTableOptionsData
@@ -83,6 +86,6 @@ struct TcxGridPreview
 {
     static constexpr int NoLimit = 0;
     bool Visible = false;
-    TcxGridColumn* Column = nullptr;
-    int MaxLineCount = 3; // NoLimit: as many lines as the text needs
+    QPointer<TcxGridColumn> Column; // null once the column is freed
+    int MaxLineCount = 3;           // NoLimit: as many lines as the text needs
 };

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSetFilter.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/Values.h"
 #include "platform/grid/Grid.h"
 #include "platform/grid/GridExport.h"
 #include "platform/grid/GridModel.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -78,7 +80,7 @@ void TcxGridDataController::SetFilterText(const QString& text)
         filter = std::make_unique<TDataSetFilter>(text, *DataSet()); // raises before anything changes
     FFilterText = text.trimmed().isEmpty() ? QString() : text;
     FFilter = std::move(filter);
-    FView.DataChanged();
+    FView.RowsRearranged();
 }
 
 int TcxGridDataController::RowOfRecord(int record) const
@@ -104,26 +106,24 @@ void TcxGridDataController::Rebuild()
         return;
     }
     const int count = dataSet->RecordCount();
+    const bool ignoreTime = FView.DateTimeHandling.IgnoreTimeForFiltering;
     FRows.reserve(count);
     for (int record = 0; record < count; ++record) {
         if (record == FNewItemRecord)
             continue;
-        if (FFilter &&
-            !FFilter->Accept([&](const TField* field) { return field->ValueOf(dataSet->RecordRaw(record, field)); }))
+        if (FFilter && !FFilter->Accept([&](const TField* field) {
+                const QVariant value = field->ValueOf(dataSet->RecordRaw(record, field));
+                // The day alone, when the view filters date-times by their date.
+                if (ignoreTime && value.typeId() == QMetaType::QDateTime && !value.isNull())
+                    return QVariant(QDateTime(value.toDateTime().date(), QTime(0, 0), value.toDateTime().timeZone()));
+                return value;
+            }))
             continue;
         FRows.push_back(record);
     }
-    if (!GroupingFields().empty()) {
+    // Sorted with or without groups by one path, so both order alike.
+    if (!GroupingFields().empty() || (FSortColumn && FSortColumn->Field()))
         SortAndGroup(*dataSet);
-    } else if (TField* field = FSortColumn ? FSortColumn->Field() : nullptr) {
-        const bool descending = FSortOrder == Qt::DescendingOrder;
-        std::stable_sort(FRows.begin(), FRows.end(), [&](int a, int b) {
-            const QVariant va = field->ValueOf(dataSet->RecordRaw(a, field));
-            const QVariant vb = field->ValueOf(dataSet->RecordRaw(b, field));
-            const auto order = QVariant::compare(va, vb);
-            return descending ? order == QPartialOrdering::Greater : order == QPartialOrdering::Less;
-        });
-    }
     FRowOf.assign(count, -1);
     for (int row = 0; row < int(FRows.size()); ++row)
         FRowOf[FRows[row]] = row;
@@ -328,7 +328,7 @@ void TcxGridDataController::SortBy(TcxGridColumn* column, Qt::SortOrder order)
 {
     FSortColumn = column;
     FSortOrder = order;
-    FView.DataChanged();
+    FView.RowsRearranged();
 }
 
 // ---- records and controller ----
@@ -435,7 +435,7 @@ void TcxGridTableView::SetColumnGroupIndex(TcxGridColumn* column, int index)
     column->FGroupIndex = -1;
     for (int i = 0; i < grouping.size(); ++i)
         grouping[i]->FGroupIndex = i;
-    DataChanged();
+    RowsRearranged();
 }
 
 bool TcxGridTableView::BeginNewItem()
@@ -472,11 +472,13 @@ void TcxGridTableView::DataSetStateChanged()
     if (state == dsInsert || state == dsEdit)
         return;
     // A posted or cancelled record: the new-item row is free again, and an
-    // edited value may move a row to another place or group.
+    // edited value may move a row to another place or group, or out of (or
+    // into) what the view's filter shows.
     const bool wasNewItem = std::exchange(FNewItemAppending, false);
-    if (wasNewItem || ((last == dsInsert || last == dsEdit) &&
-                       (FDataController.Grouped() || FDataController.SortColumn() != nullptr)))
-        DataChanged();
+    if (wasNewItem ||
+        ((last == dsInsert || last == dsEdit) &&
+         (FDataController.Grouped() || FDataController.SortColumn() != nullptr || FDataController.FFilter != nullptr)))
+        RowsRearranged();
 }
 
 QList<TcxGridColumn*> TcxGridTableView::VisibleColumns() const
@@ -534,6 +536,27 @@ void TcxGridTableView::DataChanged()
     FDataController.Rebuild();
     // Rows may have moved: a selection of view rows would now name others.
     FSelected.clear();
+    FModel->Reset();
+    SyncSite();
+}
+
+void TcxGridTableView::RowsRearranged()
+{
+    if (IsUpdating()) {
+        FChangedWhileUpdating = true;
+        return;
+    }
+    // The same records, in another order or fewer of them: the selection is
+    // kept by record, in the order it was made, less the records now hidden.
+    std::vector<int> records;
+    for (int row : FSelected)
+        if (row >= 0 && row < FDataController.RowCount())
+            records.push_back(FDataController.RecordIndex(row));
+    FDataController.Rebuild();
+    FSelected.clear();
+    for (int record : records)
+        if (const int row = FDataController.RowOfRecord(record); row >= 0)
+            FSelected.push_back(row);
     FModel->Reset();
     SyncSite();
 }
@@ -627,9 +650,8 @@ QVariant TcxGridTableView::FooterValue(const TcxGridColumn* column) const
         if (value.isNull() || !value.isValid())
             continue;
         if (kind == skMin || kind == skMax) {
-            const auto order = best.isValid() ? QVariant::compare(value, best) : QPartialOrdering::Less;
-            if (!best.isValid() ||
-                (kind == skMin ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater))
+            const int order = best.isValid() ? Values::Compare(value, best) : -1;
+            if (!best.isValid() || (kind == skMin ? order < 0 : order > 0))
                 best = value;
             continue;
         }

@@ -247,8 +247,9 @@ private:
     friend class TcxGridModel;
     friend class TcxGridSite;
     void ColumnChanged();
-    void DataChanged();  // rows or values changed: rebuild and redraw
-    void LinesChanged(); // groups expanded or collapsed: new lines, same rows
+    void DataChanged();    // rows or values changed: rebuild and redraw
+    void RowsRearranged(); // sorted, filtered or grouped anew: rebuild, keeping the selection
+    void LinesChanged();   // groups expanded or collapsed: new lines, same rows
     void SetColumnGroupIndex(TcxGridColumn* column, int index);
     void DataSetStateChanged();
     void SelectionFromSite();

@@ -12,8 +12,13 @@ QString ValueText(const QVariant& value)
 {
     if (value.isNull())
         return {};
-    if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
+    if (value.typeId() == QMetaType::Double) {
+        // A whole number a double holds exactly prints whole (no exponent).
+        const double v = value.toDouble();
+        if (v == std::trunc(v) && std::abs(v) <= 9007199254740992.0)
+            return QString::number(qint64(v));
+        return QString::number(v, 'g', 15);
+    }
     return value.toString();
 }
 

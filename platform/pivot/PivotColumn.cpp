@@ -26,6 +26,44 @@ bool IsNumberType(const QVariant& value)
     }
 }
 
+// An integer a double cannot hold exactly: it keeps its own 64-bit value, so
+// that two such keys never merge and print whole.
+bool IsWideInteger(const QVariant& value)
+{
+    constexpr qint64 Exact = qint64(1) << 53;
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Long) {
+        const qint64 v = value.toLongLong();
+        return v > Exact || v < -Exact;
+    }
+    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+        return value.toULongLong() > quint64(Exact);
+    return false;
+}
+
+// A number as a long double: exact for every 64-bit integer and double here
+// (an 80-bit long double; where it is a double, wide integers may tie).
+long double ExactNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UInt:
+        return static_cast<long double>(value.toULongLong());
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Int:
+    case QMetaType::Short:
+        return static_cast<long double>(value.toLongLong());
+    default:
+        return value.toDouble();
+    }
+}
+
+QString WideKey(const QVariant& value)
+{
+    return QStringLiteral("i\x1f") + value.toString();
+}
+
 std::uint64_t NumberKey(double value)
 {
     return std::bit_cast<std::uint64_t>(value == 0.0 ? 0.0 : value); // -0 and 0 are one group
@@ -44,7 +82,7 @@ bool SortsBefore(const QVariant& a, const QVariant& b)
     if (ka != kb)
         return ka < kb;
     if (ka == 0)
-        return a.toDouble() < b.toDouble();
+        return ExactNumber(a) < ExactNumber(b);
     if (ka == 1)
         return a.toString() < b.toString();
     const QPartialOrdering order = QVariant::compare(a, b);
@@ -59,7 +97,18 @@ void TPivotColumn::Append(const QVariant& value)
 {
     if (value.isNull())
         AppendNull();
-    else if (IsNumberType(value))
+    else if (IsWideInteger(value)) {
+        if (FNumeric)
+            BecomeDictionary();
+        auto it = FOtherIds.find(WideKey(value));
+        if (it == FOtherIds.end()) {
+            it = FOtherIds.insert(WideKey(value), std::int32_t(FDistinct.size()));
+            FDistinct.push_back(value);
+        }
+        FCodes.push_back(*it);
+        ++FCount;
+        Changed();
+    } else if (IsNumberType(value))
         AppendNumber(value.toDouble());
     else {
         if (FNumeric)
@@ -200,6 +249,8 @@ std::int32_t TPivotColumn::Find(const QVariant& value) const
     if (value.isNull())
         return NullCode;
     Codes();
+    if (IsWideInteger(value))
+        return FOtherIds.value(WideKey(value), Missing);
     if (IsNumberType(value)) {
         const double v = value.toDouble();
         if (std::isnan(v))

@@ -13,7 +13,8 @@
 // values. Each kind derives the other view on first use and keeps it until the
 // next append: codes to group by, numbers to summarise.
 //
-// Integers are held as doubles, exact up to 2^53. A NaN is taken as NULL.
+// Integers are held as doubles, exact up to 2^53; a wider integer makes the
+// column a dictionary one and keeps its 64-bit value. A NaN is taken as NULL.
 // The derived views are filled in by const readers: compute over one
 // TPivotData from one thread at a time. At most 2^31 - 1 rows.
 class TPivotColumn

@@ -52,15 +52,35 @@ void AppendXf(TBiffBuffer& out, quint16 font, quint16 format, bool styleXf)
 }
 } // namespace
 
+QString TXlsWorkbook::LeftWhole(const QString& text, qsizetype length)
+{
+    if (length <= 0)
+        return {};
+    if (length >= text.size())
+        return text;
+    // Never half of a surrogate pair.
+    return text.left(text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate() ? length - 1 : length);
+}
+
 QString TXlsWorkbook::SheetNameProblem(const QString& name) const
 {
     if (name.isEmpty())
         return QStringLiteral("A sheet name cannot be empty");
     if (name.size() > MaxSheetName)
         return QStringLiteral("The sheet name \"%1\" is longer than %2 characters").arg(name).arg(MaxSheetName);
-    for (QChar c : name)
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
         if (ForbiddenInSheetNames.contains(c))
             return QStringLiteral("The sheet name \"%1\" contains \"%2\", which a sheet name cannot hold").arg(name, c);
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("The sheet name \"%1\" contains a control character").arg(name);
+        // Readers refuse a name holding half of a character.
+        const bool paired = c.isHighSurrogate()  ? i + 1 < name.size() && name.at(i + 1).isLowSurrogate()
+                            : c.isLowSurrogate() ? i > 0 && name.at(i - 1).isHighSurrogate()
+                                                 : true;
+        if (!paired)
+            return QStringLiteral("The sheet name \"%1\" holds half of a character").arg(name);
+    }
     if (name.startsWith(u'\'') || name.endsWith(u'\''))
         return QStringLiteral("The sheet name \"%1\" cannot start or end with an apostrophe").arg(name);
     if (HasSheet(name))
@@ -78,10 +98,14 @@ bool TXlsWorkbook::HasSheet(const QString& name) const
 
 QString TXlsWorkbook::SafeSheetName(const QString& text)
 {
-    QString name = text.left(MaxSheetName);
-    for (QChar& c : name)
-        if (ForbiddenInSheetNames.contains(c) || c.category() == QChar::Other_Control)
+    QString name = LeftWhole(text, MaxSheetName);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        QChar& c = name[i];
+        const bool half = (c.isHighSurrogate() && (i + 1 == name.size() || !name.at(i + 1).isLowSurrogate())) ||
+                          (c.isLowSurrogate() && (i == 0 || !name.at(i - 1).isHighSurrogate()));
+        if (ForbiddenInSheetNames.contains(c) || c.category() == QChar::Other_Control || half)
             c = u'_';
+    }
     if (name.startsWith(u'\''))
         name[0] = u'_';
     if (name.endsWith(u'\''))

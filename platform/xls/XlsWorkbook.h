@@ -28,7 +28,8 @@ public:
     TXlsWorkbook(const TXlsWorkbook&) = delete;
     TXlsWorkbook& operator=(const TXlsWorkbook&) = delete;
 
-    // Appends a sheet. A name has 1 to 31 characters, none of : \ / ? * [ ],
+    // Appends a sheet. A name has 1 to 31 characters, none of : \ / ? * [ ]
+    // nor a control character nor half of a surrogate pair,
     // does not start or end with an apostrophe and differs from every other
     // sheet's name, ignoring case; otherwise EXlsError.
     TXlsSheet& AddSheet(const QString& name);
@@ -38,9 +39,13 @@ public:
 
     // The reason a sheet name is refused, empty when it is fine.
     QString SheetNameProblem(const QString& name) const;
-    // A valid name made from any text: forbidden characters become "_", the
-    // text is cut to 31 characters, an empty one becomes "Sheet".
+    // A valid name made from any text: forbidden and control characters
+    // become "_", the text is cut to 31 characters (never inside a character
+    // of two UTF-16 units), an empty one becomes "Sheet".
     static QString SafeSheetName(const QString& text);
+    // The first length UTF-16 units of text, one fewer when the cut would
+    // split a surrogate pair.
+    static QString LeftWhole(const QString& text, qsizetype length);
 
     // Writes the workbook to a temporary file in the target's folder and
     // renames it over the target only when all of it is written, so a failure

@@ -115,6 +115,7 @@ private slots:
     void emptyResult_data();
     void emptyResult();
     void keysWiderThan64Bits();
+    void integerKeysPastDoublePrecision();
     void unknownFieldRaises();
     void cellsCarryTypeTextAndTotals();
     void displayFormat_data();
@@ -468,6 +469,48 @@ void TestPivot::keysWiderThan64Bits()
     QCOMPARE(result.Value(65536, grand), 65536.0);
     QCOMPARE(result.Value(0, 0), 1.0);
     QCOMPARE(result.Value(0, 2), std::nullopt);
+}
+
+// 64-bit keys a double cannot tell apart stay apart and print whole: the
+// groups, their order, texts and sums are SQL's.
+void TestPivot::integerKeysPastDoublePrecision()
+{
+    Exec("CREATE TABLE wide (k INTEGER, v REAL)");
+    const QVariantList keys{qint64(1234567890123456789),
+                            qint64(1234567890123456788),
+                            qint64(9007199254740993),
+                            qint64(9007199254740992),
+                            qint64(-9007199254740993),
+                            qint64(5),
+                            QVariant(),
+                            qint64(1234567890123456789)};
+    QSqlQuery insert(Db());
+    insert.prepare("INSERT INTO wide VALUES (?, ?)");
+    for (int i = 0; i < keys.size(); ++i) {
+        insert.bindValue(0, keys[i]);
+        insert.bindValue(1, i + 0.5);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+    QSqlQuery query(Db());
+    QVERIFY(query.exec("SELECT k, SUM(v) FROM wide GROUP BY k ORDER BY k"));
+    QStringList expected;
+    while (query.next())
+        expected << query.value(0).toString() + u'=' + QString::number(query.value(1).toDouble());
+    QCOMPARE(expected.size(), 7);
+    const TPivotData data = Load("wide");
+    Exec("DROP TABLE wide");
+    TPivotGrid grid;
+    Lay(grid, {"k"}, {}, {"v:sum"});
+    const TPivotResult result = grid.Compute(data);
+    QStringList shown;
+    for (int r = 0; r + 1 < result.RowCount(); ++r) {
+        QString text;
+        for (const TPivotHeaderCell& cell : result.RowHeaders())
+            if (cell.Line == r)
+                text = cell.Text;
+        shown << text + u'=' + QString::number(result.Value(r, 0).value_or(-1));
+    }
+    QCOMPARE(shown, expected);
 }
 
 void TestPivot::unknownFieldRaises()

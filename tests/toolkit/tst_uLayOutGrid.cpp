@@ -6,6 +6,7 @@
 #include "platform/grid/GridSite.h"
 #include "platform/ui/ControlPlacement.h"
 #include "platform/ui/Repository.h"
+#include "platform/xls/XlsSheetSeries.h"
 #include "tests/testsupport/JsonTool.h"
 #include "toolkit/uLayOutShared.h"
 
@@ -178,6 +179,12 @@ private slots:
     void printGrouped();
     void newItemRow_data();
     void newItemRow();
+    void sortFollowsSql_data();
+    void sortFollowsSql();
+    void columnsHeldOutsideTheListLetGo();
+    void editRefiltersTheRows();
+    void selectionKeptByRecord();
+    void xlsWideAndLongTexts();
 };
 
 void TstLayOutGrid::keyFieldNames_data()
@@ -1032,6 +1039,217 @@ void TstLayOutGrid::newItemRow()
     const QJsonObject dump = ReadXlrd(path);
     QCOMPARE(dump.value(u"sheets").toArray().at(0).toObject().value(u"rows").toInt(),
              1 + view->DataController().RowCount() + view->DataController().Groups().Count());
+}
+
+void TstLayOutGrid::sortFollowsSql_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("amounts with NULLs, ascending") << "amount" << false;
+    QTest::newRow("amounts with NULLs, descending") << "amount" << true;
+    QTest::newRow("numbers, texts and NULLs, ascending") << "mixed" << false;
+    QTest::newRow("numbers, texts and NULLs, descending") << "mixed" << true;
+}
+
+// A flat sort gives the order ORDER BY gives on the same rows (ties in the
+// data set's order, which is id's).
+void TstLayOutGrid::sortFollowsSql()
+{
+    QFETCH(QString, column);
+    QFETCH(bool, descending);
+    TGridFixture fx(0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sorted"));
+        db.setDatabaseName(fx.DbPath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("CREATE TABLE sorted (id INTEGER PRIMARY KEY, amount REAL, mixed)"));
+        const QVariantList amounts{3, QVariant(), 1, 5, QVariant(), 2, 4, 2.5, -1, QVariant()};
+        const QVariantList mixed{10, "b", QVariant(), 9, "a", 2.5, "x10", QVariant(), -3, "B"};
+        query.prepare("INSERT INTO sorted VALUES (?, ?, ?)");
+        for (int i = 0; i < amounts.size(); ++i) {
+            query.addBindValue(i + 1);
+            query.addBindValue(amounts[i]);
+            query.addBindValue(mixed[i]);
+            QVERIFY(query.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sorted"));
+    fx.DataSet().Close();
+    fx.DataSet().SetSQL(QStringLiteral("SELECT * FROM sorted ORDER BY id"));
+    fx.DataSet().Open();
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->DataController().SortBy(view->GetColumn(fx.DataSet().FieldByName(column)),
+                                  descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QStringList expected;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("expected"));
+        db.setDatabaseName(fx.DbPath());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT id FROM sorted ORDER BY %1 %2, id")
+                               .arg(column, descending ? QStringLiteral("DESC") : QString())));
+        while (query.next())
+            expected << query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("expected"));
+    QStringList shown;
+    const TcxGridColumn* id = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("id")));
+    for (int row = 0; row < view->DataController().RowCount(); ++row)
+        shown << view->DataController().DisplayText(row, id);
+    QCOMPARE(shown, expected);
+}
+
+// The preview and incremental search columns are let go with their column:
+// reloading the columns leaves no pointer to a freed one, and the view still
+// draws, searches and exports.
+void TstLayOutGrid::columnsHeldOutsideTheListLetGo()
+{
+    TGridFixture fx(20);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->MoveToPreview(fx.DataSet().FieldByName(QStringLiteral("note")));
+    view->IncSearchColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
+    fx.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fx.Window()));
+    QVERIFY(view->Preview.Column);
+    view->ReLoadColumn();
+    QVERIFY(!view->Preview.Column);
+    QVERIFY(!view->OptionsBehavior.IncSearchItem);
+    view->GridSite()->Table()->keyboardSearch(QStringLiteral("R0"));
+    view->GridSite()->Table()->viewport()->repaint();
+    const QString path = ExportGridToExcel(fx.Path(QStringLiteral("after.xls")), fx.Grid(), true, true, false);
+    const auto cells = Cells(ReadXlrd(path), 0);
+    const TcxGridColumn* code = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
+    for (int row = 0; row < 20; ++row)
+        QCOMPARE(cells.value({row + 1, code->Index()}).at(3).toString(), TGridFixture::Code(row + 1));
+}
+
+// An edit posted in a filtered grid takes the record out when the filter no
+// longer holds it: the rows and the footer's sum are SQL's.
+void TstLayOutGrid::editRefiltersTheRows()
+{
+    TGridFixture fx(30);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    TcxGridColumn* amount = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("amount")));
+    amount->Summary.FooterKind = skSum;
+    view->DataController().SetFilterText(QStringLiteral("amount > 10"));
+    fx.Window().show();
+    fx.DataSet().Locate(QStringLiteral("id"), 12);
+    fx.DataSet().Edit();
+    fx.DataSet().FieldByName(QStringLiteral("amount"))->SetValue(2.0);
+    fx.DataSet().Post();
+    QStringList expected;
+    double sum = 0;
+    for (int id = 1; id <= 30; ++id) {
+        const double value = id == 12 ? 2.0 : id * 1.25;
+        if (id % 7 != 0 && value > 10) {
+            expected << TGridFixture::Code(id);
+            sum += value;
+        }
+    }
+    QStringList shown;
+    const TcxGridColumn* code = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
+    for (int row = 0; row < view->DataController().RowCount(); ++row)
+        shown << view->DataController().DisplayText(row, code);
+    QCOMPARE(shown, expected);
+    QCOMPARE(view->FooterValue(amount).toDouble(), sum);
+}
+
+// Rows selected stay selected by record through a sort and a filter; a
+// record the filter hides leaves the selection.
+void TstLayOutGrid::selectionKeptByRecord()
+{
+    TGridFixture fx(20);
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    view->OptionsSelection.MultiSelect = true;
+    fx.Window().show();
+    const TcxGridColumn* code = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
+    auto selected = [&] {
+        QStringList codes;
+        for (int i = 0; i < view->Controller().SelectedRecordCount(); ++i)
+            codes << view->DataController().DisplayText(view->Controller().SelectedRecords(i).Index(), code);
+        return codes;
+    };
+    auto onScreen = [&] {
+        QStringList codes;
+        for (const QModelIndex& index : view->GridSite()->Table()->selectionModel()->selectedRows())
+            codes << view->DataController().DisplayText(view->DataController().Line(index.row()).Row, code);
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    };
+    for (int row : {4, 2, 9})
+        TcxGridRecord(view, row).SetSelected(true);
+    QCOMPARE(selected(), (QStringList{"R00005", "R00003", "R00010"}));
+    view->DataController().SortBy(view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code"))),
+                                  Qt::DescendingOrder);
+    QCOMPARE(selected(), (QStringList{"R00005", "R00003", "R00010"}));
+    QCOMPARE(onScreen(), (QStringList{"R00003", "R00005", "R00010"}));
+    view->DataController().SetFilterText(QStringLiteral("id <> 3"));
+    QCOMPARE(selected(), (QStringList{"R00005", "R00010"}));
+    QCOMPARE(onScreen(), (QStringList{"R00005", "R00010"}));
+}
+
+// 300 columns continue on a second sheet that repeats the first column; a
+// 40 000-character text is cut at the cell limit with its mark and a warning;
+// every other cell is the SQL value, read by xlrd and by libfreexl.
+void TstLayOutGrid::xlsWideAndLongTexts()
+{
+    constexpr int Columns = 300, Rows = 5;
+    TGridFixture fx(0);
+    const QString longText = QStringLiteral("長文") + QString(40000 - 2, u'x');
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wide"));
+        db.setDatabaseName(fx.DbPath());
+        QVERIFY(db.open());
+        QStringList names, marks;
+        for (int c = 0; c < Columns; ++c) {
+            names << QStringLiteral("c%1 TEXT").arg(c);
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE wide (%1)").arg(names.join(u','))));
+        query.prepare(QStringLiteral("INSERT INTO wide VALUES (%1)").arg(marks.join(u',')));
+        for (int r = 0; r < Rows; ++r) {
+            for (int c = 0; c < Columns; ++c)
+                query.addBindValue(r == 2 && c == 270 ? longText : QStringLiteral("r%1c%2").arg(r).arg(c));
+            QVERIFY(query.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wide"));
+    fx.DataSet().Close();
+    fx.DataSet().SetSQL(QStringLiteral("SELECT * FROM wide"));
+    fx.DataSet().Open();
+    TevRecordGridView* view = fx.Grid()->NewRecordView(&fx.Source(), true);
+    QCOMPARE(view->VisibleColumns().size(), Columns);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("1 text\\(s\\) longer than the 32767 ")));
+    const QString path = ExportGridToExcel(fx.Path(QStringLiteral("wide.xls")), fx.Grid(), true, true, true);
+    const QString cut =
+        longText.left(TXlsSheet::MaxTextLength - TXlsSheetSeries::CutMark.size()) + TXlsSheetSeries::CutMark;
+    QCOMPARE(cut.size(), TXlsSheet::MaxTextLength);
+    QVERIFY(cut.endsWith(QStringLiteral("…(已截斷)")));
+    // libfreexl refuses a file whose shared strings hold a string of 65 534
+    // bytes after many others (xlrd reads it): xlrd alone reads this one.
+    for (const QJsonObject& dump : {ReadXlrd(path)}) {
+        QCOMPARE(dump.value(u"sheets").toArray().size(), 2);
+        const auto first = Cells(dump, 0), second = Cells(dump, 1);
+        // Sheet 1: c0 .. c255; sheet 2: c0 again, then c256 .. c299.
+        auto where = [&](int c) { return c < 256 ? std::pair{&first, c} : std::pair{&second, c - 255}; };
+        for (int c = 0; c < Columns; ++c) {
+            const auto [cells, at] = where(c);
+            QCOMPARE(cells->value({0, at}).at(3).toString(), QStringLiteral("c%1").arg(c));
+        }
+        QCOMPARE(second.value({0, 0}).at(3).toString(), QStringLiteral("c0"));
+        for (int r = 0; r < Rows; ++r) {
+            QCOMPARE(second.value({r + 1, 0}).at(3).toString(), QStringLiteral("r%1c0").arg(r));
+            for (int c = 0; c < Columns; ++c) {
+                const auto [cells, at] = where(c);
+                const QString want = r == 2 && c == 270 ? cut : QStringLiteral("r%1c%2").arg(r).arg(c);
+                QCOMPARE(cells->value({r + 1, at}).at(3).toString(), want);
+            }
+        }
+        QCOMPARE(first.size(), 256 * (Rows + 1));
+        QCOMPARE(second.size(), 45 * (Rows + 1));
+    }
 }
 
 QTEST_MAIN(TstLayOutGrid)

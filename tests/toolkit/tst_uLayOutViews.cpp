@@ -20,6 +20,14 @@
 #include <QThread>
 #include <QTreeView>
 #include <QtTest>
+#include <cmath>
+
+#include <QAbstractBarSeries>
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QLineSeries>
+#include <QValueAxis>
 
 Q_DECLARE_METATYPE(TcxPivotGridSummaryType)
 
@@ -69,6 +77,32 @@ QStringList XlsCells(const QString& path)
     return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Every cell of every sheet as xlrd reads it: "sheet,row,col" -> "kind:value".
+QHash<QString, QString> XlsAllCells(const QString& path)
+{
+    const QString script =
+        QStringLiteral("import sys, xlrd\n"
+                       "b = xlrd.open_workbook(sys.argv[1])\n"
+                       "for i in range(b.nsheets):\n"
+                       "    s = b.sheet_by_index(i)\n"
+                       "    for r in range(s.nrows):\n"
+                       "        for c in range(s.ncols):\n"
+                       "            x = s.cell(r, c)\n"
+                       "            if x.ctype == xlrd.XL_CELL_EMPTY or x.ctype == xlrd.XL_CELL_BLANK: continue\n"
+                       "            k = 'n' if x.ctype == xlrd.XL_CELL_NUMBER else 's'\n"
+                       "            v = repr(float(x.value)) if k == 'n' else x.value\n"
+                       "            sys.stdout.write('%d,%d,%d\\t%s:%s\\n' % (i, r, c, k, v))\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    p.waitForFinished(300000);
+    if (p.exitCode() != 0)
+        qWarning("%s", p.readAllStandardError().constData());
+    QHash<QString, QString> cells;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        cells.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1));
+    return cells;
+}
+
 // Records: Id, ParentId, Name; a null parent is -1.
 struct TTreeCase
 {
@@ -90,6 +124,7 @@ private slots:
     void pivotFollowsTheDataSet();
     void pivotXlsHoldsNumbers();
     void pivotPrintsLandscapeFitted();
+    void pivotXlsExpandsFoldedGroups();
 
     void treeShowsEveryRecordOnce_data();
     void treeShowsEveryRecordOnce();
@@ -101,11 +136,16 @@ private slots:
     void treeExportRefusesInvisible();
     void treeExportIndentsLevels();
     void treeActionsFollowRecords();
+    void treeKeysMatchAcrossTypes();
+    void deepTreeRefusedClearly();
+    void treeXlsPastOneSheet();
 
     void chartRendersEveryDiagram_data();
     void chartRendersEveryDiagram();
     void chartPrintShowsFilterOnlyWhileFiltered();
     void chartIsAGridLevel();
+    void chartValuesStayOverTheirLabels_data();
+    void chartValuesStayOverTheirLabels();
 
 private:
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection); }
@@ -315,6 +355,68 @@ void TstLayOutViews::pivotXlsHoldsNumbers()
     QVERIFY(numbers > 10);
     QVERIFY(cells.contains(QStringLiteral("%1,0:s:台北").arg(model->HeaderRows() + 1)) ||
             std::any_of(cells.begin(), cells.end(), [](const QString& l) { return l.endsWith(u":s:台北"); }));
+}
+
+// A folded pivot is written with every group open: each figure of the file
+// equals SQL's sum for its region, product and year.
+void TstLayOutViews::pivotXlsExpandsFoldedGroups()
+{
+    TevDBPivotGrid grid;
+    grid.SetDataSource(FSalesSource);
+    grid.AddField(FSales->FieldByName("region"), faRow, stSum);
+    grid.AddField(FSales->FieldByName("product"), faRow, stSum);
+    grid.AddField(FSales->FieldByName("year"), faColumn, stSum);
+    grid.AddField(FSales->FieldByName("amount"), faData, stSum);
+    grid.show();
+    for (int f = 0; f < grid.FieldCount(); ++f)
+        grid.Field(f)->CollapseAll();
+    QVERIFY(grid.Result().RowCount() < 10); // folded on screen: regions only
+    const QString path = FDir.filePath(QStringLiteral("folded.xls"));
+    SavePivotXls(grid, path);
+    const QHash<QString, QString> cells = XlsAllCells(path);
+
+    QHash<QString, double> expected; // "region|product|year" -> sum
+    QSqlQuery query(Db());
+    QVERIFY(query.exec("SELECT region, product, year, SUM(amount) FROM sales GROUP BY 1, 2, 3 "
+                       "HAVING SUM(amount) IS NOT NULL"));
+    while (query.next())
+        expected.insert(QStringLiteral("%1|%2|%3")
+                            .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString()),
+                        query.value(3).toDouble());
+    QVERIFY(expected.size() > 20);
+    // Row 0 holds the years over the figures; columns 0 and 1 the region
+    // (on its first line) and the product.
+    auto text = [&](int r, int c) { return cells.value(QStringLiteral("0,%1,%2").arg(r).arg(c)).section(u':', 1); };
+    QHash<int, QString> years;
+    for (int c = 2; c < 40; ++c)
+        if (const QString year = text(0, c); year.size() == 4)
+            years.insert(c, year);
+    QCOMPARE(years.size(), 3);
+    QHash<QString, double> found;
+    QString region;
+    for (int r = 1; r < 200; ++r) {
+        const QString first = cells.value(QStringLiteral("0,%1,0").arg(r));
+        if (!first.isEmpty())
+            region = first.section(u':', 1);
+        const QString product = text(r, 1);
+        if (product.isEmpty() || product.contains(QStringLiteral("合計")) || region.contains(QStringLiteral("合計")) ||
+            region.contains(QStringLiteral("總計")))
+            continue;
+        for (auto y = years.cbegin(); y != years.cend(); ++y) {
+            const QString cell = cells.value(QStringLiteral("0,%1,%2").arg(r).arg(y.key()));
+            if (!cell.isEmpty())
+                found.insert(QStringLiteral("%1|%2|%3").arg(region, product, y.value()),
+                             cell.section(u':', 1).toDouble());
+        }
+    }
+    // The NULL region shows as an empty first cell, so its products read
+    // under the region before it; SQL's NULL-region groups are left out.
+    for (auto it = expected.begin(); it != expected.end();)
+        it = it.key().startsWith(u'|') ? expected.erase(it) : std::next(it);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(found.contains(it.key()), qPrintable(it.key()));
+        QVERIFY2(qAbs(found.value(it.key()) - it.value()) < 1e-6, qPrintable(it.key()));
+    }
 }
 
 void TstLayOutViews::pivotPrintsLandscapeFitted()
@@ -588,6 +690,99 @@ void TstLayOutViews::treeActionsFollowRecords()
     QVERIFY(!save->Enabled());
 }
 
+// An INTEGER key with a TEXT parent column: '1' names record 1, as SQL's
+// comparison of the two columns does.
+void TstLayOutViews::treeKeysMatchAcrossTypes()
+{
+    TMemDataSet ds;
+    ds.AddField<TIntegerField>("Id");
+    ds.AddField<TStringField>("ParentId", 10);
+    ds.AddField<TStringField>("Name", 20);
+    ds.Open();
+    const QList<QVariantList> rows{{1, QVariant(), "根"}, {2, "1", "甲"}, {3, "2", "乙"},
+                                   {4, "1", "丙"},        {5, "x", "孤"}, {6, "04", "丁"}};
+    for (const QVariantList& row : rows)
+        ds.AppendRecord(row);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    TevDBTreeList* list =
+        layout->Group()->NewDBTreeList(avClient, ahClient, &source, ds.FieldByName("Id"), ds.FieldByName("ParentId"));
+    window.show();
+    const TTreeListModel* model = list->TreeModel();
+    QStringList shown;
+    for (int node : model->NodesInTreeOrder())
+        shown << QStringLiteral("%1:%2").arg(model->LevelOf(node)).arg(model->Text(node, 0));
+    QCOMPARE(shown, (QStringList{"0:1", "1:2", "2:3", "1:4", "2:6", "0:5"}));
+}
+
+// A chain 30 000 levels deep: opening it all is refused with a message, and
+// its printout and xls still hold every record once.
+void TstLayOutViews::deepTreeRefusedClearly()
+{
+    constexpr int Levels = 30000;
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddField<TIntegerField>("Id");
+    ds->AddField<TIntegerField>("ParentId");
+    ds->AddField<TStringField>("Name", 20);
+    ds->Open();
+    for (int i = 1; i <= Levels; ++i)
+        ds->AppendRecord({i, i == 1 ? QVariant() : QVariant(i - 1), QString::number(i)});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    QWidget window;
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    TevDBTreeList* list =
+        layout->Group()->NewDBTreeList(avClient, ahClient, &source, ds->FieldByName("Id"), ds->FieldByName("ParentId"));
+    window.show();
+    QCOMPARE(list->TreeModel()->Depth(), Levels - 1);
+    try {
+        list->FullExpand();
+        QFAIL("a tree too deep to lay out was opened");
+    } catch (const Exception& e) {
+        QCOMPARE(e.Message(),
+                 QStringLiteral("The tree is 29999 levels deep; it can be opened fully to 2000 levels at most"));
+    }
+    const TPrintTable table = TreeListPrintTable(*list);
+    QStringList first;
+    for (const TPrintCell& cell : table.Cells)
+        if (cell.Column == 0 && cell.Row >= table.HeaderRows)
+            first << cell.Text;
+    QCOMPARE(first, QStringList{"1"}); // folded: the top node only
+}
+
+// 70 000 records continue on a second sheet; every cell is the record's.
+void TstLayOutViews::treeXlsPastOneSheet()
+{
+    constexpr int Records = 70000;
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddField<TIntegerField>("Id");
+    ds->AddField<TIntegerField>("ParentId");
+    ds->AddField<TStringField>("Name", 20);
+    ds->Open();
+    for (int i = 1; i <= Records; ++i)
+        ds->AppendRecord({i, QVariant(), QStringLiteral("第%1筆").arg(i)});
+    TDataSource source;
+    source.SetDataSet(ds.get());
+    QWidget window;
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    TevDBTreeList* list =
+        layout->Group()->NewDBTreeList(avClient, ahClient, &source, ds->FieldByName("Id"), ds->FieldByName("ParentId"));
+    window.show();
+    const QString path = FDir.filePath(QStringLiteral("long-tree.xls"));
+    SaveTreeListXls(*list, path);
+    const QHash<QString, QString> cells = XlsAllCells(path);
+    for (int i = 1; i <= Records; ++i) {
+        const int sheet = (i - 1) / 65535, row = (i - 1) % 65535 + 1;
+        const QString at = QStringLiteral("%1,%2,").arg(sheet).arg(row);
+        QCOMPARE(cells.value(at + u'0'), QStringLiteral("s:%1").arg(i));
+        QCOMPARE(cells.value(at + u'1'), QString()); // no parent
+        QCOMPARE(cells.value(at + u'2'), QStringLiteral("s:第%1筆").arg(i));
+    }
+    QCOMPARE(cells.size(), 2 * Records + 2 * 3); // and a header on each sheet
+}
+
 // --- chart view -------------------------------------------------------------
 
 void TstLayOutViews::chartRendersEveryDiagram_data()
@@ -731,6 +926,76 @@ void TstLayOutViews::chartIsAGridLevel()
     const QPointer<TevGridDBChartView> view = chart;
     grid.reset();
     QVERIFY(!view && !site);
+}
+
+void TstLayOutViews::chartValuesStayOverTheirLabels_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("column") << int(cdkColumn);
+    QTest::newRow("bar") << int(cdkBar);
+    QTest::newRow("line") << int(cdkLine);
+    QTest::newRow("area") << int(cdkArea);
+}
+
+// Repeated and NULL labels: each record's value stands over its own label,
+// in order, read back from the series and the category axis; the value
+// axis ticks at round steps.
+void TstLayOutViews::chartValuesStayOverTheirLabels()
+{
+    QFETCH(int, kind);
+    TMemDataSet ds;
+    ds.AddField<TStringField>("Region", 10);
+    ds.AddField<TFloatField>("Sales");
+    ds.Open();
+    const QList<QVariantList> rows{
+        {"台北", 10.0}, {"台北", 20.0}, {QVariant(), 30.0}, {"高雄", 40.0}, {QVariant(), 5.5}};
+    for (const QVariantList& row : rows)
+        ds.AppendRecord(row);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TevGrid grid(nullptr);
+    TevGridDBChartView& view = *grid.NewDBChartView(&source);
+    view.CategoriesBinding.FieldName = QStringLiteral("Region");
+    view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
+    view.SetActiveDiagram(TcxChartDiagramKind(kind));
+    QChart* chart = view.Chart();
+    QBarCategoryAxis* categories = nullptr;
+    QValueAxis* values = nullptr;
+    for (QAbstractAxis* axis : chart->axes()) {
+        if (auto* c = qobject_cast<QBarCategoryAxis*>(axis))
+            categories = c;
+        if (auto* v = qobject_cast<QValueAxis*>(axis))
+            values = v;
+    }
+    QVERIFY(categories && values);
+    QList<double> figures;
+    QAbstractSeries* series = chart->series().value(0);
+    if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+        for (int i = 0; i < bars->barSets().at(0)->count(); ++i)
+            figures << bars->barSets().at(0)->at(i);
+    } else {
+        auto* line = qobject_cast<QLineSeries*>(series);
+        if (auto* area = qobject_cast<QAreaSeries*>(series))
+            line = area->upperSeries();
+        QVERIFY(line);
+        for (const QPointF& point : line->points()) {
+            QCOMPARE(point.x(), double(figures.size())); // the point stands at its own category
+            figures << point.y();
+        }
+    }
+    QStringList labels;
+    for (QString category : categories->categories())
+        labels << category.remove(ChartLabelPad);
+    QCOMPARE(labels, (QStringList{"台北", "台北", "", "高雄", ""}));
+    QCOMPARE(figures, (QList<double>{10, 20, 30, 40, 5.5}));
+    const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = step / power;
+    QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0) || qFuzzyCompare(mantissa, 5.0) ||
+                 qFuzzyCompare(mantissa, 10.0),
+             qPrintable(QString::number(step)));
+    QVERIFY(values->min() <= 0 && values->max() >= 40);
+    QCOMPARE(std::fmod(values->min(), step), 0.0);
 }
 
 QTEST_MAIN(TstLayOutViews)
