@@ -4,9 +4,9 @@
 #include "launcher/LauncherLog.h"
 #include "launcher/OneInst.h"
 #include "platform/os/Process.h"
+#include "platform/print/Fonts.h"
 #include "platform/rtl/AnsiText.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Fonts.h"
 #include "update/UpdateDownload.h"
 #include "util/ApplicationTitle.h"
 

@@ -11,6 +11,7 @@
 #          PDF: pages (pdfinfo), pages per second and peak memory from
 #          /usr/bin/time -v.
 #     scripts/bench-grid.sh [build dir] [runs] [rows] [print rows]
+#     PRINT_ONLY=1 scripts/bench-grid.sh build 1 10000   (the print figures alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -37,6 +38,8 @@ INSERT INTO gear SELECT i, printf('C%06d', i), '消防器材 ' || i, '第' || (i
     '備註 ' || (i % 1000), (i % 64) / 8.0 + 0.125 FROM n;
 SQL
 query="SELECT * FROM gear ORDER BY id"
+# PRINT_ONLY=1: the printing figures alone.
+if [ "${PRINT_ONLY:-0}" != 1 ]; then
 
 echo "xls: $rows rows x 10 columns"
 "$tool" --db "$work/bench.db" --sql "$query" --xls "$work/grid.xls"
@@ -65,6 +68,7 @@ for ((run = 1; run <= runs; ++run)); do
         "$python" tests/toolkit/bench_grid_xlwt.py "$work/bench.db" "$query" "$work/xlwt.xls"
 done
 "$python" scripts/pair-summary.py "$work/grid.times" "$work/xlwt.times" grid xlwt
+fi
 
 echo "print: $print_rows rows to PDF (A4 portrait, fitted)"
 /usr/bin/time -v -o "$work/time" "$tool" --db "$work/bench.db" \

@@ -3,11 +3,11 @@
 #include <QPointer>
 
 #include "platform/grid/GridView.h"
+#include "platform/print/Fonts.h"
 #include "platform/report/frxBands.h"
 #include "platform/report/frxDBDataset.h"
 #include "platform/report/frxPage.h"
 #include "platform/report/frxReport.h"
-#include "platform/ui/Fonts.h"
 
 class TfrxStyleItem;
 class TCodeReportPage;

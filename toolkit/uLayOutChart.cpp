@@ -59,7 +59,7 @@ TevPrintJob TevGridDBChartView::PrintJob(int aDMPaper, TevPrintStyles aStyles)
     return {aDMPaper, aStyles, [image, filter, fit](QPrinter& printer) {
                 QPainter p(&printer);
                 if (!p.isActive())
-                    return;
+                    return TPrintResult{};
                 const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
                 double top = 0;
                 if (!filter.isEmpty()) {
@@ -72,6 +72,7 @@ TevPrintJob TevGridDBChartView::PrintJob(int aDMPaper, TevPrintStyles aStyles)
                 if (fit || target.width() > room.width() || target.height() > room.height())
                     target.scale(room, Qt::KeepAspectRatio);
                 p.drawImage(QRectF(QPointF(0, top), target), image);
+                return TPrintResult{1, {}};
             }};
 }
 

@@ -43,7 +43,7 @@ TevPrintJob TevDBPivotGrid::PrintJob(int aDMPaper, TevPrintStyles aStyles)
     }
     const TPrintTable table = PivotPrintTable(*this);
     const bool fit = Has(aStyles, psFit);
-    return {aDMPaper, aStyles, [table, fit](QPrinter& printer) { PaintTable(printer, table, fit); }};
+    return {aDMPaper, aStyles, [table, fit](QPrinter& printer) { return PaintTable(printer, table, fit); }};
 }
 
 void TevDBPivotGrid::PrintExecute(QObject* Sender)

@@ -3,29 +3,32 @@
 #include "platform/dataviews/ViewPrintout.h"
 #include "platform/grid/GridExport.h"
 #include "platform/grid/GridPrint.h"
+#include "platform/print/PdfFile.h"
 
 #include <QFileDialog>
 #include <QPrinter>
 
-void TevPrintJob::PrintTo(QPrinter& printer) const
+TPrintResult TevPrintJob::PrintTo(QPrinter& printer) const
 {
     SetPrinterPaper(printer, PaperSize, Has(PrintStyles, psLandScape));
-    Paint(printer);
+    return Paint(printer);
 }
 
-void TevPrintJob::PrintToPdf(const QString& path) const
+TPrintResult TevPrintJob::PrintToPdf(const QString& path) const
 {
-    PrintPdfFile(path, [this](QPrinter& printer) {
-        PrintTo(printer);
-        return 0; // a job's painting does not count its pages
+    TPrintResult result;
+    PrintPdfFile(path, [this, &result](QPrinter& printer) {
+        result = PrintTo(printer);
+        return result.Pages;
     });
+    return result;
 }
 
 void TevPrintJob::Preview() const
 {
     QPrinter printer(QPrinter::HighResolution);
     SetPrinterPaper(printer, PaperSize, Has(PrintStyles, psLandScape));
-    ShowPrintPreview(printer, Paint);
+    ShowPrintPreview(printer, [this](QPrinter& target) { Paint(target); });
 }
 
 QString WithXlsExtension(const QString& fileName)

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "platform/print/TablePrinter.h"
+
 class QPrinter;
 class QWidget;
 
@@ -71,13 +73,14 @@ struct TevPrintJob
 {
     int PaperSize = 9;
     TevPrintStyles PrintStyles;
-    std::function<void(QPrinter&)> Paint;
+    std::function<TPrintResult(QPrinter&)> Paint;
 
     void Preview() const;
-    void PrintTo(QPrinter& printer) const;
-    // Prints to a PDF file that appears only when complete; raises
-    // Exception naming the path when it cannot be written.
-    void PrintToPdf(const QString& path) const;
+    TPrintResult PrintTo(QPrinter& printer) const;
+    // Prints to a PDF file that appears only when complete and answers what
+    // it had to cut (marked on the pages); raises Exception naming the path
+    // when it cannot be written.
+    TPrintResult PrintToPdf(const QString& path) const;
 };
 
 // The save dialog of the views' xls actions (no owner): default suffix xls,

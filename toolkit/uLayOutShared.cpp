@@ -1,8 +1,8 @@
 #include "toolkit/uLayOutShared.h"
 
+#include "platform/print/Fonts.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/Editors.h"
-#include "platform/ui/Fonts.h"
 #include "platform/ui/LayoutLookAndFeel.h"
 #include "platform/ui/Repository.h"
 

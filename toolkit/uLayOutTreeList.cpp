@@ -60,7 +60,7 @@ TevPrintJob TevDBTreeList::PrintJob(int aDMPaper, TevPrintStyles aStyles)
     }
     const TPrintTable table = TreeListPrintTable(*this);
     const bool fit = Has(aStyles, psFit);
-    return {aDMPaper, aStyles, [table, fit](QPrinter& printer) { PaintTable(printer, table, fit); }};
+    return {aDMPaper, aStyles, [table, fit](QPrinter& printer) { return PaintTable(printer, table, fit); }};
 }
 
 void TevDBTreeList::PrintExecute(QObject* Sender)

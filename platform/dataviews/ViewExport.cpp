@@ -52,6 +52,7 @@ TPrintTable PivotPrintTable(TcxDBPivotGrid& grid)
     TPrintTable table;
     table.RowCount = model.rowCount();
     table.HeaderRows = model.HeaderRows();
+    table.HeaderColumns = model.HeaderColumns(); // the row labels on every page across
     for (int c = 0; c < model.columnCount(); ++c)
         table.ColumnWidths << grid.columnWidth(c);
     if (model.HeaderRows() > 0 && model.HeaderColumns() > 0)

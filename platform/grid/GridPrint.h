@@ -1,16 +1,15 @@
 #pragma once
 
 // Printing a grid: a report link renders the active table view of a grid to
-// pages (column headers on every page, the rows with their preview lines,
-// the footer row after the last row, the filter bar when the view is
-// filtered), through QPrinter to a printer, the modal preview or a PDF file.
+// pages through the table printer (column headers on every page, the rows
+// with their preview lines, the footer row after the last row, the filter
+// bar when the view is filtered), to a printer, the modal preview or a PDF.
 
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPointer>
 #include <QString>
-#include <functional>
+#include <QStringList>
 
+#include "platform/print/PrintTypes.h"
 #include "platform/ui/UiTypes.h"
 
 class QPagedPaintDevice;
@@ -18,21 +17,12 @@ class QPrinter;
 class TcxGrid;
 class TcxGridTableView;
 
-// A Windows paper code (DMPAPER_...) as a page size; an unknown code is A4.
-QPageSize PageSizeOfPaper(int dmPaper);
-
-// A PDF file printed by render, which sets up the page, paints and answers
-// the number of pages: written beside the target and renamed over it only
-// when complete, so a failure leaves the target as it was. Raises Exception
-// naming the path when the file cannot be written.
-int PrintPdfFile(const QString& path, const std::function<int(QPrinter&)>& render);
-
 using TdxPrinterOrientation = TPrinterOrientation;
 
 enum TdxScaleMode
 {
-    smAdjust, // the grid's own size; wide grids continue on further pages
-    smFit     // scaled down so every column fits the page's width
+    smAdjust, // the grid's own size; wide grids continue on further pages across
+    smFit     // scaled down so the columns fit the page's width
 };
 
 class TdxGridReportLink
@@ -57,12 +47,16 @@ public:
         TdxScaleMode ScaleMode = smAdjust;
     } PrinterPage;
     QString ReportTitle;
+    // What the last rendering still had to cut (a word wider than the
+    // page), one line each; the pages mark it.
+    QStringList Cuts;
 
     // Gives the printer the page size and orientation of PrinterPage.
     void ApplyToPrintDevice(QPrinter& printer) const;
-    // Renders every page on a device that has begun nothing yet; answers the
-    // number of pages. Raises Exception when the device cannot be painted on.
-    int RenderPages(QPagedPaintDevice& device) const;
+    // Renders every page on a device that has begun nothing yet through the
+    // table printer; answers the number of pages. Raises Exception when the
+    // device cannot be painted on.
+    int RenderPages(QPagedPaintDevice& device);
     // The modal preview, from which the user prints.
     void Preview(bool modal = true);
     // Prints to a PDF file: written beside the target and renamed over it

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTextLayout>
 
 #include "platform/report/frxBands.h"
 #include "platform/report/frxDataSet.h"
@@ -28,6 +30,115 @@ const QImage& MeasureDevice()
 QString BandLabel(const TfrxBand& band)
 {
     return band.Name().isEmpty() ? QStringLiteral("(unnamed)") : band.Name();
+}
+
+// A band laid out but not yet placed: items relative to the band's top left.
+struct TMeasuredBand
+{
+    double Height = 0;
+    QList<TfrxPreparedText> Items;
+};
+
+// Whether a line (unwrapped) or a single word (wrapped) is wider than the box.
+bool WiderThanBox(const QString& text, const QFontMetricsF& metrics, double width, bool wrapped)
+{
+    if (text.isEmpty() || metrics.horizontalAdvance(text) <= width)
+        return false;
+    const QStringList pieces =
+        wrapped ? text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts) : text.split(u'\n');
+    for (const QString& piece : pieces)
+        if (metrics.horizontalAdvance(piece) > width + 0.5)
+            return true;
+    return false;
+}
+
+// The bottoms of the text's lines below the top of its box's inner area and
+// where each line starts in the text, wrapped as the painter wraps it.
+struct TTextLines
+{
+    QList<qsizetype> Starts;
+    QList<double> Bottoms;
+};
+
+TTextLines WrapLines(const TfrxPreparedText& item)
+{
+    TTextLines lines;
+    QString text = item.Text;
+    text.replace(u'\n', QChar::LineSeparator);
+    const QFontMetricsF metrics(item.Font, &MeasureDevice());
+    QTextLayout layout(text, item.Font, &MeasureDevice());
+    QTextOption option;
+    option.setWrapMode(item.Flags & Qt::TextWordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    const double width = std::max(1.0, item.Rect.width() - 2 * item.GapX);
+    double y = -metrics.leading();
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        y += metrics.leading();
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        lines.Starts.append(line.textStart());
+        lines.Bottoms.append(y);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The part of a band above cut, and the rest moved up to start at 0. A text
+// crossing the cut is split after its last line that fits above it; its box
+// goes on in the rest, so frames continue.
+std::pair<TMeasuredBand, TMeasuredBand> SplitBand(const TMeasuredBand& band, double cut)
+{
+    TMeasuredBand head, rest;
+    head.Height = cut;
+    rest.Height = band.Height - cut;
+    for (const TfrxPreparedText& item : band.Items) {
+        if (item.Rect.bottom() <= cut + 0.01) {
+            head.Items.append(item);
+            continue;
+        }
+        if (item.Rect.top() >= cut - 0.01) {
+            TfrxPreparedText moved = item;
+            moved.Rect.translate(0, -cut);
+            rest.Items.append(std::move(moved));
+            continue;
+        }
+        const TTextLines lines = WrapLines(item);
+        const double inner = item.Rect.height() - 2 * item.GapY;
+        const double textHeight = lines.Bottoms.isEmpty() ? 0 : lines.Bottoms.last();
+        double offset = 0;
+        if (textHeight < inner)
+            offset = item.Flags & Qt::AlignBottom    ? inner - textHeight
+                     : item.Flags & Qt::AlignVCenter ? (inner - textHeight) / 2
+                                                     : 0;
+        const double textTop = item.Rect.top() + item.GapY + offset;
+        qsizetype fit = 0;
+        while (fit < lines.Bottoms.size() && textTop + lines.Bottoms[fit] <= cut - item.GapY + 0.01)
+            ++fit;
+        const qsizetype start = fit < lines.Starts.size() ? lines.Starts[fit] : item.Text.size();
+        TfrxPreparedText upper = item;
+        TfrxPreparedText lower = item;
+        upper.Flags = lower.Flags = (item.Flags & ~int(Qt::AlignVertical_Mask)) | Qt::AlignTop;
+        upper.Rect.setBottom(cut);
+        upper.Text = item.Text.left(start);
+        while (!upper.Text.isEmpty() && upper.Text.back().isSpace())
+            upper.Text.chop(1);
+        upper.Cut = item.Cut && !upper.Text.isEmpty();
+        lower.Text = item.Text.mid(start);
+        lower.Cut = item.Cut && !lower.Text.isEmpty();
+        const double used = fit > 0 ? lines.Bottoms[fit - 1] : 0;
+        const double restText = lower.Text.isEmpty() ? 0 : textHeight - used + 2 * item.GapY;
+        lower.Rect = QRectF(item.Rect.left(), 0, item.Rect.width(), std::max(item.Rect.bottom() - cut, restText));
+        rest.Height = std::max(rest.Height, lower.Rect.bottom());
+        head.Items.append(std::move(upper));
+        rest.Items.append(std::move(lower));
+    }
+    // Bands stretched to the band's foot stay as tall as the rest.
+    for (TfrxPreparedText& item : rest.Items)
+        if (std::abs(item.Rect.bottom() - (band.Height - cut)) < 0.01)
+            item.Rect.setBottom(rest.Height);
+    return {std::move(head), std::move(rest)};
 }
 
 struct TDataRun
@@ -155,29 +266,24 @@ TPagePlan PlanPage(const TfrxReportPage& page)
     for (TMasterRun& run : plan.Masters) {
         for (const QList<TfrxBand*>* list : {&run.GroupFooters, &run.Footers})
             for (TfrxBand* band : *list)
-                for (TfrxMemoView* memo : band->Objects())
-                    run.FooterFields.append(FieldReferences(memo->Text));
+                // A footer's child bands print with it and read the same record.
+                for (int depth = 0; band && depth <= plan.BandCount; band = band->Child.data(), ++depth)
+                    for (TfrxMemoView* memo : band->Objects())
+                        run.FooterFields.append(FieldReferences(memo->Text));
     }
     return plan;
 }
-
-// A band laid out but not yet placed: items relative to the band's top left.
-struct TMeasuredBand
-{
-    double Height = 0;
-    QList<TfrxPreparedText> Items;
-};
 
 class TLayout : public TfrxExpressionContext
 {
 public:
     TLayout(const TfrxReport& report, int totalPages) : FReport(report), FTotalPages(totalPages) {}
 
-    QList<TfrxPreparedPage> Run()
+    TfrxLayoutResult Run()
     {
         for (TfrxReportPage* page : FReport.Pages())
             RunPage(*page);
-        return std::move(FPages);
+        return {std::move(FPages), std::move(FCuts)};
     }
 
     int PageNumber() const override { return int(FPages.size()); }
@@ -274,7 +380,8 @@ private:
     }
 
     // A band and its chain of children, on a new page when it does not fit
-    // below what the page holds already.
+    // below what the page holds already; a band taller than the room left on
+    // a page goes on over the next pages, split between two lines of text.
     void PrintBand(const TfrxBand& band)
     {
         int depth = 0;
@@ -286,18 +393,27 @@ private:
                 NewPage();
                 measured = Measure(*current); // [PAGE#] may read differently now
             }
+            // The page's own bands (headers, footers) never break: they are cut.
+            while (FDataTop >= 0 && measured.Height > FBottom - FY + 0.01 && FBottom - FY > 0) {
+                auto [head, rest] = SplitBand(measured, FBottom - FY);
+                if (rest.Height >= measured.Height - 0.01)
+                    break; // not one line fits a whole page: cut below
+                Place(*current, head, FBottom);
+                NewPage();
+                measured = std::move(rest);
+            }
             Place(*current, measured, FBottom);
         }
     }
 
-    // Puts the band at FY; what reaches below limit is cut off.
+    // Puts the band at FY; what reaches below limit is cut off and marked.
     void Place(const TfrxBand& band, const TMeasuredBand& measured, double limit)
     {
         const double room = limit - FY;
         if (measured.Height > 0 && room <= 0)
             throw EfrxReportError(
                 QStringLiteral("Page %1 has no room for band %2").arg(FPage->Name(), BandLabel(band)));
-        const bool clipped = measured.Height > room;
+        const bool clipped = measured.Height > room + 0.01;
         const QRectF visible(MarginLeft(), FY, FPage->PrintableWidth(), std::min(measured.Height, room));
         TfrxPreparedPage& page = FPages.last();
         for (TfrxPreparedText item : measured.Items) {
@@ -305,8 +421,16 @@ private:
             if (clipped) {
                 if (!item.Rect.intersects(visible))
                     continue;
+                if (item.Rect.bottom() > visible.bottom() + 0.01) {
+                    item.Cut = true;
+                    item.Rect.setBottom(visible.bottom());
+                }
                 item.Clip = visible;
             }
+            if (item.Cut)
+                FCuts.append(QStringLiteral("page %1, band %2: \"%3\" does not fit its box and is cut")
+                                 .arg(FPages.size())
+                                 .arg(BandLabel(band), item.Text.simplified().left(40)));
             page.Items.append(std::move(item));
         }
         FY += visible.height();
@@ -372,6 +496,8 @@ private:
                 }
             }
             item.Rect = rect;
+            item.Cut = WiderThanBox(item.Text, metrics, std::max(1.0, rect.width() - 2 * memo->GapX),
+                                    item.Flags & Qt::TextWordWrap);
             bottom = std::max(bottom, rect.bottom());
             measured.Items.append(std::move(item));
         }
@@ -519,6 +645,7 @@ private:
     const TfrxReport& FReport;
     const int FTotalPages;
     QList<TfrxPreparedPage> FPages;
+    QStringList FCuts;
     const TfrxReportPage* FPage = nullptr;
     TPagePlan FPlan;
     bool FTitlePending = false;
@@ -532,7 +659,7 @@ private:
 
 } // namespace
 
-QList<TfrxPreparedPage> LayOutReport(const TfrxReport& report, int totalPages)
+TfrxLayoutResult LayOutReport(const TfrxReport& report, int totalPages)
 {
     return TLayout(report, totalPages).Run();
 }

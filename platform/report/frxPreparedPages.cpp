@@ -3,6 +3,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include "platform/print/CutMark.h"
+
 void DrawPreparedPage(QPainter& painter, const TfrxPreparedPage& page)
 {
     // The page is laid out at 96 dots per inch: scale to the device, and give
@@ -35,6 +37,8 @@ void DrawPreparedPage(QPainter& painter, const TfrxPreparedPage& page)
             if (frame.Typ & ftBottom)
                 painter.drawLine(r.bottomLeft(), r.bottomRight());
         }
+        if (item.Cut)
+            DrawCutMark(painter, item.Rect, fontScale);
         painter.restore();
     }
     painter.restore();

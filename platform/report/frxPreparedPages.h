@@ -21,6 +21,7 @@ struct TfrxPreparedText
     int Flags = 0; // Qt::AlignmentFlag and Qt::TextWordWrap
     double GapX = 0;
     double GapY = 0;
+    bool Cut = false; // did not fit its box: drawn with the cut mark
 };
 
 struct TfrxPreparedPage
@@ -31,5 +32,6 @@ struct TfrxPreparedPage
 };
 
 // Draws a prepared page on a painter whose device has the page's paper size
-// and no margins.
+// and no margins. A text that is cut carries the cut mark at its box's
+// bottom right corner.
 void DrawPreparedPage(QPainter& painter, const TfrxPreparedPage& page);

@@ -6,13 +6,13 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include "platform/print/Fonts.h"
 #include "platform/report/frxBands.h"
 #include "platform/report/frxDataSet.h"
 #include "platform/report/frxEngine.h"
 #include "platform/report/frxPage.h"
 #include "platform/report/frxPreview.h"
 #include "platform/report/frxStyles.h"
-#include "platform/ui/Fonts.h"
 
 namespace {
 
@@ -70,10 +70,26 @@ void TfrxReport::PrepareReport()
 {
     FIsPrepared = false;
     FPrepared.clear();
-    QList<TfrxPreparedPage> pages = LayOutReport(*this, 0);
-    if (UsesTotalPages(*this))
-        pages = LayOutReport(*this, int(pages.size()));
-    FPrepared = std::move(pages);
+    FCuts.clear();
+    TfrxLayoutResult layout = LayOutReport(*this, 0);
+    if (UsesTotalPages(*this)) {
+        // The count printed can change the count (a footer stretched by its
+        // digits): lay out again until the count given is the count made.
+        constexpr int MaxPasses = 8;
+        int given = int(layout.Pages.size());
+        for (int pass = 1;; ++pass) {
+            layout = LayOutReport(*this, given);
+            if (int(layout.Pages.size()) == given)
+                break;
+            if (pass == MaxPasses)
+                throw EfrxReportError(QStringLiteral("The page count does not settle: [TotalPages#] %1 gives %2 pages")
+                                          .arg(given)
+                                          .arg(layout.Pages.size()));
+            given = int(layout.Pages.size());
+        }
+    }
+    FPrepared = std::move(layout.Pages);
+    FCuts = std::move(layout.Cuts);
     FIsPrepared = true;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include "platform/report/frxPreparedPages.h"
 #include "platform/report/frxTypes.h"
@@ -27,9 +28,11 @@ class TfrxStyles;
 // its group footer after the group's last record (group footers and footers
 // read the fields of that last record); the column footer below the data of
 // every page; the report summary after everything. A band that does not fit
-// below the bands already on a page starts a new page; a band taller than a
-// whole page is cut off at the page's bottom. A band's child band prints
-// right after it.
+// below the bands already on a page starts a new page; a band taller than the
+// room left goes on over the next pages, split between lines of its texts
+// (the page header, column header and footers are cut instead). A band's
+// child band prints right after it. What is still cut (a word wider than its
+// box) is marked on the page and listed by Cuts.
 class TfrxReport : public QObject
 {
     Q_OBJECT
@@ -46,11 +49,13 @@ public:
     // By UserName, letter case ignored: the report's own, then the data bands'.
     TfrxDataSet* FindDataSet(const QString& userName) const;
 
-    // Lays the report out; when a text shows [TotalPages#], a second pass
-    // knows the page count. Raises EfrxReportError for a report that cannot
+    // Lays the report out; when a text shows [TotalPages#], further passes
+    // until the page count printed is the count made. Raises EfrxReportError for a report that cannot
     // be laid out (closed data set, unknown field, a page without room...).
     void PrepareReport();
     const QList<TfrxPreparedPage>& PreparedPages() const { return FPrepared; }
+    // What the prepared pages cut, one line each; empty when nothing is.
+    const QStringList& Cuts() const { return FCuts; }
 
     // Writes the prepared pages (preparing first when nothing is) as PDF with
     // the fonts embedded. The file appears only when complete; raises
@@ -68,5 +73,6 @@ private:
     TfrxStyles* FStyles;
     QList<QPointer<TfrxDataSet>> FDataSets;
     QList<TfrxPreparedPage> FPrepared;
+    QStringList FCuts;
     bool FIsPrepared = false;
 };

@@ -4,8 +4,8 @@
 #include <QFlags>
 #include <QString>
 
+#include "platform/print/PrintTypes.h" // TPrinterOrientation
 #include "platform/rtl/Exceptions.h"
-#include "platform/ui/UiTypes.h" // TPrinterOrientation
 
 // Sizes: pages and margins in millimetres, bands and objects in screen units
 // of 96 dots per inch, as the report designer shows them.

@@ -5,13 +5,6 @@
 
 class QObject;
 
-// A printed page's orientation, for the grid's printing and the reports alike.
-enum TPrinterOrientation
-{
-    poPortrait,
-    poLandscape
-};
-
 // Where an item sits across its group (horizontal) and along it (vertical);
 // "parent managed" follows the group's own default, which is left/top.
 enum TdxLayoutAlignHorz

@@ -3,8 +3,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "MemoryDataSet.h"
 #include "ReportTestTools.h"
+#include "platform/print/CutMark.h"
 #include "platform/report/frxBands.h"
 #include "platform/report/frxPage.h"
 #include "platform/report/frxPreview.h"
@@ -50,7 +53,13 @@ private slots:
     void chineseTextIsEmbeddedAndSearchable();
     void badInput_data();
     void badInput();
-    void bandTallerThanThePageIsCut();
+    void tallBandGoesOnOverPages_data();
+    void tallBandGoesOnOverPages();
+    void wordWiderThanItsBoxIsMarked();
+    void totalPagesIsThePageCount_data();
+    void totalPagesIsThePageCount();
+    void groupFooterChildReadsTheGroup();
+    void pdfFollowsTheUmask();
     void failedExportLeavesNoFile();
     void printerGetsTheSamePages();
     void previewShowsThePreparedPages();
@@ -404,31 +413,198 @@ void TestReport::badInput()
     QVERIFY(!QFileInfo::exists(pdf));
 }
 
-// A band taller than a page is cut at the page's bottom; each record still
-// gets its page and what follows prints on the next.
-void TestReport::bandTallerThanThePageIsCut()
+namespace {
+
+QStringList Words(const QString& prefix, int count)
 {
+    QStringList words;
+    for (int word = 1; word <= count; ++word)
+        words.append(prefix + QStringLiteral("%1").arg(word, 4, 10, QLatin1Char('0')));
+    return words;
+}
+
+// The words of the text that start with prefix, in reading order.
+QStringList WordsRead(const QString& text, const QString& prefix)
+{
+    QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    words.removeIf([&](const QString& word) { return !word.startsWith(prefix); });
+    return words;
+}
+
+} // namespace
+
+void TestReport::tallBandGoesOnOverPages_data()
+{
+    QTest::addColumn<bool>("stretched");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("records");
+
+    QTest::newRow("6000-word body, stretched") << true << 6000 << 1;
+    QTest::newRow("three records of 1500 words") << true << 1500 << 3;
+    QTest::newRow("fixed band taller than a page") << false << 0 << 3;
+}
+
+// A band taller than the room left goes on over the next pages, split
+// between two lines: every word once, in order; what follows comes after.
+void TestReport::tallBandGoesOnOverPages()
+{
+    QFETCH(bool, stretched);
+    QFETCH(int, words);
+    QFETCH(int, records);
+
+    QList<QStringList> rows;
+    QStringList expected;
+    for (int record = 1; record <= records; ++record) {
+        const QString prefix = QStringLiteral("r%1w").arg(record);
+        const QStringList body = Words(prefix, words);
+        rows.append({QStringLiteral("r%1top").arg(record), body.join(u' '), QStringLiteral("r%1low").arg(record)});
+        expected << QStringLiteral("r%1top").arg(record) << body;
+        if (!stretched)
+            expected << QStringLiteral("r%1low").arg(record);
+    }
     TfrxReport report;
-    TMemoryDataSet data(QStringLiteral("Items"), {QStringLiteral("Code"), QStringLiteral("Amount")}, NumberedRows(3));
+    TMemoryDataSet data(QStringLiteral("Items"), {QStringLiteral("Top"), QStringLiteral("Body"), QStringLiteral("Low")},
+                        rows);
     auto* page = new TfrxReportPage(&report);
     page->SetPaperSize(DMPAPER_A4);
     AddMemo(AddBand<TfrxPageHeader>(page, 0, 20), QStringLiteral("HEAD [PAGE#]"));
-    auto* master = AddBand<TfrxMasterData>(page, 20, 3000);
+    auto* master = AddBand<TfrxMasterData>(page, 20, stretched ? 40 : 3000);
     master->DataSet = &data;
-    AddMemo(master, QStringLiteral("TOP [Items.\"Code\"]"));
-    AddMemo(master, QStringLiteral("HIDDEN [Items.\"Code\"]"))->Top = 2900;
-    AddMemo(AddBand<TfrxReportSummary>(page, 3020, 20), QStringLiteral("THE SUMMARY"));
+    master->Stretched = stretched;
+    AddMemo(master, QStringLiteral("[Items.\"Top\"]"));
+    if (stretched) {
+        TfrxMemoView* body = AddMemo(master, QStringLiteral("[Items.\"Body\"]"), 0, 600);
+        body->Top = 20;
+        body->StretchMode = smMaxHeight;
+        body->Frame.Typ = ftLeft | ftRight;
+    } else
+        AddMemo(master, QStringLiteral("[Items.\"Low\"]"))->Top = 2900;
+    AddMemo(AddBand<TfrxReportSummary>(page, 3020, 20), QStringLiteral("rzsummary"));
+    expected << QStringLiteral("rzsummary");
 
     const QString pdf = Pdf(QStringLiteral("tall"));
     report.ExportToPDF(pdf);
-    QCOMPARE(PdfPageCount(pdf), 4);
-    for (int number = 1; number <= 3; ++number) {
+    QVERIFY2(report.Cuts().isEmpty(), qPrintable(report.Cuts().join(u'\n')));
+    const int pages = PdfPageCount(pdf);
+    QVERIFY2(pages >= (stretched ? words * records / 800 : 4), qPrintable(QString::number(pages)));
+    QString all;
+    for (int number = 1; number <= pages; ++number) {
         const QString text = PdfText(pdf, number);
-        QVERIFY(text.contains(QStringLiteral("HEAD %1").arg(number)));
-        QVERIFY(text.contains(QStringLiteral("TOP ROW%1").arg(number, 4, 10, QLatin1Char('0'))));
-        QVERIFY(!text.contains(QStringLiteral("HIDDEN")));
+        QVERIFY2(Once(text, QStringLiteral("HEAD %1").arg(number)) >= 0, qPrintable(text.left(200)));
+        QVERIFY(!text.contains(CutMarkText()));
+        all += text;
     }
-    QVERIFY(PdfText(pdf, 4).contains(QStringLiteral("THE SUMMARY")));
+    QCOMPARE(WordsRead(all, QStringLiteral("r")), expected);
+}
+
+// A word wider than its box is the one thing still cut: the page marks it
+// and the report lists it.
+void TestReport::wordWiderThanItsBoxIsMarked()
+{
+    TfrxReport report;
+    auto* page = new TfrxReportPage(&report);
+    auto* title = AddBand<TfrxReportTitle>(page, 0, 20);
+    title->Stretched = true;
+    TfrxMemoView* memo =
+        AddMemo(title, QStringLiteral("short ") + QString(200, u'x') + QStringLiteral(" tail"), 0, 200);
+    memo->StretchMode = smActualHeight;
+    AddMemo(AddBand<TfrxReportSummary>(page, 20, 20), QStringLiteral("after"));
+
+    const QString pdf = Pdf(QStringLiteral("wide"));
+    report.ExportToPDF(pdf);
+    QCOMPARE(report.Cuts().size(), 1);
+    QVERIFY2(report.Cuts().first().contains(QStringLiteral("short xxx")), qPrintable(report.Cuts().first()));
+    const QString text = PdfText(pdf);
+    QCOMPARE(text.count(CutMarkText()), 1);
+    QVERIFY(text.contains(QStringLiteral("tail")));
+    QVERIFY(text.contains(QStringLiteral("after")));
+}
+
+// [TotalPages#] in a footer whose height depends on its digits: the count
+// printed on every page is the count of pages.
+void TestReport::totalPagesIsThePageCount_data()
+{
+    QTest::addColumn<int>("records");
+    // About 45 rows a page: the count crosses from one digit to two.
+    for (int records = 380; records <= 500; records += 15)
+        QTest::addRow("%d records", records) << records;
+}
+
+void TestReport::totalPagesIsThePageCount()
+{
+    QFETCH(int, records);
+
+    TfrxReport report;
+    TMemoryDataSet data(QStringLiteral("Items"), {QStringLiteral("Code"), QStringLiteral("Amount")},
+                        NumberedRows(records));
+    auto* page = new TfrxReportPage(&report);
+    page->SetPaperSize(DMPAPER_A4);
+    auto* master = AddBand<TfrxMasterData>(page, 0, 20);
+    master->DataSet = &data;
+    AddMemo(master, QStringLiteral("[Items.\"Code\"]"));
+    auto* footer = AddBand<TfrxPageFooter>(page, 40, 20);
+    footer->Stretched = true;
+    // Ten copies of the count in a narrow box: one more digit, more lines.
+    QStringList copies(10, QStringLiteral("[TotalPages#]"));
+    TfrxMemoView* count = AddMemo(footer, QStringLiteral("P[PAGE#] ") + copies.join(u' '), 0, 60);
+    count->StretchMode = smActualHeight;
+
+    const QString pdf = Pdf(QStringLiteral("total"));
+    report.ExportToPDF(pdf);
+    const int pages = PdfPageCount(pdf);
+    for (int number = 1; number <= pages; ++number) {
+        const QStringList words =
+            PdfText(pdf, number).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const qsizetype at = words.indexOf(QStringLiteral("P%1").arg(number));
+        QVERIFY2(at >= 0, qPrintable(words.join(u' ')));
+        // The footer is the page's last text; its copies may run together.
+        QCOMPARE(words.mid(at + 1).join(QString()), QString::number(pages).repeated(10));
+    }
+}
+
+// A group footer's child band prints with the footer and reads the same
+// record: the group's last, not the next group's first.
+void TestReport::groupFooterChildReadsTheGroup()
+{
+    TfrxReport report;
+    TMemoryDataSet data(QStringLiteral("Staff"), {QStringLiteral("Dept"), QStringLiteral("Name")},
+                        {{"Alpha", "Ann"}, {"Alpha", "Bob"}, {"Beta", "Dan"}});
+    auto* page = new TfrxReportPage(&report);
+    auto* group = AddBand<TfrxGroupHeader>(page, 0, 20);
+    group->Condition = QStringLiteral("Staff.\"Dept\"");
+    AddMemo(group, QStringLiteral("GH [Staff.\"Dept\"]"));
+    auto* master = AddBand<TfrxMasterData>(page, 20, 20);
+    master->DataSet = &data;
+    AddMemo(master, QStringLiteral("N [Staff.\"Name\"]"));
+    auto* footer = AddBand<TfrxGroupFooter>(page, 40, 20);
+    AddMemo(footer, QStringLiteral("GF [Staff.\"Dept\"]"));
+    auto* child = AddBand<TfrxChild>(page, 60, 20);
+    AddMemo(child, QStringLiteral("CF [Staff.\"Dept\"] [Staff.\"Name\"]"));
+    footer->Child = child;
+
+    const QString pdf = Pdf(QStringLiteral("groupchild"));
+    report.ExportToPDF(pdf);
+    QStringList seen = PdfText(pdf).split(u'\n', Qt::SkipEmptyParts);
+    seen.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    for (QString& line : seen)
+        line = line.trimmed();
+    QCOMPARE(seen, (QStringList{"GH Alpha", "N Ann", "N Bob", "GF Alpha", "CF Alpha Bob", "GH Beta", "N Dan", "GF Beta",
+                                "CF Beta Dan"}));
+}
+
+// The PDF gets the permissions a new file gets (the umask's), not a
+// temporary file's owner-only ones.
+void TestReport::pdfFollowsTheUmask()
+{
+    TfrxReport report;
+    auto* page = new TfrxReportPage(&report);
+    AddMemo(AddBand<TfrxReportTitle>(page, 0, 20), QStringLiteral("X"));
+    const mode_t previous = ::umask(022);
+    const QString pdf = Pdf(QStringLiteral("mode"));
+    report.ExportToPDF(pdf);
+    ::umask(previous);
+    QCOMPARE(QFileInfo(pdf).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                        QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
 }
 
 void TestReport::failedExportLeavesNoFile()

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +32,14 @@ const QStringList Units{QStringLiteral("第一大隊"), QStringLiteral("第二�
 constexpr int RowsPerUnit = 40;
 constexpr int RowCount = 4 * RowsPerUnit;
 
+QString LongBody()
+{
+    QStringList words;
+    for (int word = 1; word <= 6000; ++word)
+        words << QStringLiteral("b1w%1").arg(word);
+    return words.join(u' ');
+}
+
 QString Code(int row)
 {
     return QStringLiteral("R%1").arg(row, 4, 10, QLatin1Char('0'));
@@ -49,6 +58,7 @@ private slots:
     void listing();
     void failures_data();
     void failures();
+    void longTextsPrintWhole();
 
 private:
     TRun Run(const QStringList& arguments) const;
@@ -81,6 +91,16 @@ void TestVelmoraReport::initTestCase()
             QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
         }
         QVERIFY(db.commit());
+        // A 6 000-word body, a short row after it, and a word wider than a column.
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)")));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO notes VALUES (?, ?)")));
+        const QList<std::pair<int, QString>> notes{
+            {1, LongBody()}, {2, QStringLiteral("b2 short")}, {3, QStringLiteral("b3 ") + QString(300, u'x')}};
+        for (const auto& [id, body] : notes) {
+            query.addBindValue(id);
+            query.addBindValue(body);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("make"));
 }
@@ -231,6 +251,31 @@ void TestVelmoraReport::failures()
     QCOMPARE(ReadAll(db), dbBefore);
     QVERIFY(!QFile::exists(Path(QStringLiteral("missing.db"))));
     QVERIFY(!QFile::exists(Path(QStringLiteral("no"))));
+}
+
+// A body taller than a page goes on over the pages, every word once and in
+// order; a word wider than its column is cut, marked on the page, and the
+// program warns of it on standard error (the PDF is written all the same).
+void TestVelmoraReport::longTextsPrintWhole()
+{
+    const QString pdf = Path(QStringLiteral("notes.pdf"));
+    const TRun run = Run({QStringLiteral("--db"), Path(QStringLiteral("gear.db")), QStringLiteral("--sql"),
+                          QStringLiteral("SELECT id, body FROM notes ORDER BY id"), QStringLiteral("--pdf"), pdf});
+    QCOMPARE(run.ExitCode, 0);
+    const QStringList warnings = run.Err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(QStringLiteral("velmora-report: warning: ")) &&
+                 warnings.first().contains(QStringLiteral("b3 xxx")),
+             qPrintable(run.Err));
+    const QStringList tokens = PdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QStringList body;
+    for (const QString& token : tokens)
+        if (token.startsWith(QStringLiteral("b1w")))
+            body << token;
+    QCOMPARE(body, LongBody().split(u' '));
+    QCOMPARE(tokens.count(QStringLiteral("b2")), 1);
+    QCOMPARE(tokens.count(QStringLiteral("(截斷)")), 1);
+    QVERIFY(tokens.indexOf(QStringLiteral("b2")) > tokens.indexOf(QStringLiteral("b1w6000")));
 }
 
 QTEST_MAIN(TestVelmoraReport)

@@ -89,6 +89,7 @@ private slots:
     void groupedGridFollowsSql();
     void failures_data();
     void failures();
+    void cutWordWarns();
 
 private:
     TRun Run(const QStringList& arguments) const;
@@ -546,6 +547,28 @@ void TestVelmoraExport::failures()
     QCOMPARE(ReadAll(out), QByteArray("OLD"));
     QCOMPARE(ReadAll(Db()), dbBefore);
     QCOMPARE(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+// A word wider than the page is the one thing the printout still cuts: the
+// page marks it and the program warns of it on standard error, exit 0.
+void TestVelmoraExport::cutWordWarns()
+{
+    const QString out = Path(QStringLiteral("cut.pdf"));
+    const TRun run =
+        Run({"--db", Db(), "--sql",
+             "SELECT code, replace(hex(zeroblob(200)), '0', 'x') AS big FROM gear WHERE id <= 2 ORDER BY id", "--pdf",
+             out});
+    QCOMPARE(run.ExitCode, 0);
+    const QStringList warnings = run.Err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(warnings.size(), 2);
+    for (const QString& warning : warnings)
+        QVERIFY2(warning.startsWith(QStringLiteral("velmora-export: warning: ")) &&
+                     warning.contains(QStringLiteral("xxxx")),
+                 qPrintable(run.Err));
+    const QString text = PdfText(out);
+    QCOMPARE(text.count(QStringLiteral("(截斷)")), 2);
+    QCOMPARE(text.count(Code(1)), 1);
+    QCOMPARE(text.count(Code(2)), 1);
 }
 
 QTEST_MAIN(TestVelmoraExport)

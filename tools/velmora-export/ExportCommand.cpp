@@ -160,7 +160,10 @@ int RunExportCommand(const QStringList& arguments)
             options.Tree = TreeLayout(words);
         else if (!words.isEmpty())
             throw Exception(QStringLiteral("unexpected argument \"%1\"").arg(words.first()));
-        WriteQueryExport(options);
+        // The file is written and marks what it cuts; the operator hears of it too.
+        QTextStream err(stderr);
+        for (const QString& cut : WriteQueryExport(options))
+            err << QStringLiteral("velmora-export: warning: ") << cut.simplified() << Qt::endl;
     } catch (const Exception& error) {
         return Fail(error.Message());
     } catch (const std::exception& error) {

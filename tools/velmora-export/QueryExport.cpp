@@ -37,7 +37,8 @@ TevPrintStyles PrintStylesOf(const TQueryExportOptions& options)
     return {psBestFit};
 }
 
-void ExportGrid(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows, const TQueryExportOptions& options)
+QStringList ExportGrid(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows,
+                       const TQueryExportOptions& options)
 {
     TevGrid* grid = group.NewGrid(avClient, ahClient, 0, 0);
     TevRecordGridView* view = grid->NewRecordView(&source, true);
@@ -51,14 +52,16 @@ void ExportGrid(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows
     view->EndUpdate();
     if (!options.XlsFile.isEmpty()) {
         ExportGridToExcel(options.XlsFile, grid, true, true, evXlsNativeFormat, QStringLiteral("xls"));
-        return;
+        return {};
     }
     const TevPrintAction* action = view->NewPrintAction(options.Paper, PrintStylesOf(options));
-    view->NewReportLink(*action)->PrintToPdf(options.PdfFile);
+    const auto link = view->NewReportLink(*action);
+    link->PrintToPdf(options.PdfFile);
+    return link->Cuts;
 }
 
-void ExportPivot(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows, const TPivotExportLayout& layout,
-                 const TQueryExportOptions& options)
+QStringList ExportPivot(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows,
+                        const TPivotExportLayout& layout, const TQueryExportOptions& options)
 {
     const QString option = QStringLiteral("--pivot");
     TevDBPivotGrid* grid = group.NewPivotGrid(avClient, ahClient, &source);
@@ -71,24 +74,26 @@ void ExportPivot(TevLayoutGroup& group, TDataSource& source, const TDataSet& row
         grid->AddField(NamedField(rows, option, data.Field), faData, data.Summary);
     grid->EndUpdate();
     grid->ExpandAll();
-    if (!options.XlsFile.isEmpty())
+    if (!options.XlsFile.isEmpty()) {
         SavePivotXls(*grid, options.XlsFile);
-    else
-        grid->PrintJob(options.Paper, PrintStylesOf(options)).PrintToPdf(options.PdfFile);
+        return {};
+    }
+    return grid->PrintJob(options.Paper, PrintStylesOf(options)).PrintToPdf(options.PdfFile).Cuts;
 }
 
-void ExportTree(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows, const TTreeExportLayout& layout,
-                const TQueryExportOptions& options)
+QStringList ExportTree(TevLayoutGroup& group, TDataSource& source, const TDataSet& rows,
+                       const TTreeExportLayout& layout, const TQueryExportOptions& options)
 {
     const QString option = QStringLiteral("--tree");
     TevDBTreeList* list = group.NewDBTreeList(avClient, ahClient, &source, NamedField(rows, option, layout.KeyField),
                                               NamedField(rows, option, layout.ParentField));
     // The export takes every node; the printout the rows the tree shows.
     list->FullExpand();
-    if (!options.XlsFile.isEmpty())
+    if (!options.XlsFile.isEmpty()) {
         SaveTreeListXls(*list, options.XlsFile);
-    else
-        list->PrintJob(options.Paper, PrintStylesOf(options)).PrintToPdf(options.PdfFile);
+        return {};
+    }
+    return list->PrintJob(options.Paper, PrintStylesOf(options)).PrintToPdf(options.PdfFile).Cuts;
 }
 
 } // namespace
@@ -108,7 +113,7 @@ std::optional<TcxPivotGridSummaryType> SummaryTypeOf(const QString& name)
     return std::nullopt;
 }
 
-void WriteQueryExport(const TQueryExportOptions& options)
+QStringList WriteQueryExport(const TQueryExportOptions& options)
 {
     TReadOnlySqliteFile connection(options.DatabaseFile);
     TSqlDataSet rows;
@@ -125,10 +130,9 @@ void WriteQueryExport(const TQueryExportOptions& options)
         TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
         window.show();
         if (options.Pivot)
-            ExportPivot(*layout->Group(), source, rows, *options.Pivot, options);
-        else if (options.Tree)
-            ExportTree(*layout->Group(), source, rows, *options.Tree, options);
-        else
-            ExportGrid(*layout->Group(), source, rows, options);
+            return ExportPivot(*layout->Group(), source, rows, *options.Pivot, options);
+        if (options.Tree)
+            return ExportTree(*layout->Group(), source, rows, *options.Tree, options);
+        return ExportGrid(*layout->Group(), source, rows, options);
     }
 }

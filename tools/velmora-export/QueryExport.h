@@ -45,10 +45,11 @@ struct TQueryExportOptions
 };
 
 // Runs the query on the file (opened read-only), loads the rows into the
-// view and saves it through the view's own xls or print path. Raises
-// Exception with a one-line message on any failure; the output file then is
-// as it was before.
-void WriteQueryExport(const TQueryExportOptions& options);
+// view and saves it through the view's own xls or print path; answers what
+// the printout still had to cut (a word wider than the page), one line each,
+// marked on its page. Raises Exception with a one-line message on any
+// failure; the output file then is as it was before.
+QStringList WriteQueryExport(const TQueryExportOptions& options);
 
 // "sum", "count", "min", "max", "avg" as a summary type; none for another text.
 std::optional<TcxPivotGridSummaryType> SummaryTypeOf(const QString& name);

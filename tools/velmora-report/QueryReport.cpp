@@ -115,7 +115,7 @@ void BuildQueryReport(TCodeRep& report, TDataSet& rows, const QString& title, co
     page->NewPageNumFooter();
 }
 
-void WriteQueryReport(const TQueryReportOptions& options)
+QStringList WriteQueryReport(const TQueryReportOptions& options)
 {
     const QFileInfo file(options.DatabaseFile);
     TReadOnlySqliteFile connection(options.DatabaseFile);
@@ -127,5 +127,6 @@ void WriteQueryReport(const TQueryReportOptions& options)
         TCodeRep report;
         BuildQueryReport(report, rows, options.Title.isEmpty() ? file.fileName() : options.Title, options.GroupField);
         report.ExportToPDF(options.PdfFile);
+        return report.Cuts();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TCodeRep;
 class TDataSet;
@@ -24,6 +25,7 @@ struct TQueryReportOptions
 void BuildQueryReport(TCodeRep& report, TDataSet& rows, const QString& title, const QString& groupField);
 
 // Runs the query on the file (opened read-only) and writes the listing as
-// PDF. Raises Exception with a one-line message on any failure; the PDF
-// file then is as it was before.
-void WriteQueryReport(const TQueryReportOptions& options);
+// PDF; answers what the listing still had to cut (a word wider than its
+// column), one line each, marked on its page. Raises Exception with a
+// one-line message on any failure; the PDF file then is as it was before.
+QStringList WriteQueryReport(const TQueryReportOptions& options);

@@ -55,8 +55,12 @@ int RunReportCommand(const QStringList& arguments)
             return Fail(QStringLiteral("--%1 is required (see --help)").arg(required->names().first()));
 
     try {
-        WriteQueryReport(TQueryReportOptions{parser.value(db), parser.value(sql), parser.value(group),
-                                             parser.value(title), parser.value(pdf)});
+        const QStringList cuts = WriteQueryReport(TQueryReportOptions{
+            parser.value(db), parser.value(sql), parser.value(group), parser.value(title), parser.value(pdf)});
+        // The PDF is written and marks what it cuts; the operator hears of it too.
+        QTextStream err(stderr);
+        for (const QString& cut : cuts)
+            err << QStringLiteral("velmora-report: warning: ") << cut.simplified() << Qt::endl;
     } catch (const Exception& error) {
         return Fail(error.Message());
     } catch (const std::exception& error) {

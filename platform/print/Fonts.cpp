@@ -1,4 +1,4 @@
-#include "platform/ui/Fonts.h"
+#include "platform/print/Fonts.h"
 
 #include <QFont>
 #include <QStringList>
