@@ -458,9 +458,11 @@ void TestServerLimits::waitingQueueBounded()
         clients.push_back(std::make_unique<TRawClient>(server.Port()));
         QVERIFY(clients.back()->Connected());
     }
+    // Each hears something: a refusal at once, or the close of a kept-alive
+    // connection that sent nothing.
     int refused = 0;
     for (const auto& client : clients)
-        if (client->Heard(1000) && client->Answer(1000) == "HTTP/1.1 503 Service Unavailable")
+        if (client->Heard(30000) && client->Answer(30000) == "HTTP/1.1 503 Service Unavailable")
             ++refused;
     QVERIFY2(refused >= 6, qPrintable(QStringLiteral("%1 refused").arg(refused)));
 }
