@@ -192,10 +192,16 @@ THttpServer::THttpServer(const THttpServerSettings& settings, const TRODispatche
     const std::string loginPath = LoginEndpointPath;
     const std::string updatePath = UpdateEndpointPath;
     server.set_pre_routing_handler([loginPath, updatePath](const httplib::Request& req, httplib::Response& res) {
-        if (req.method == "GET" || req.method == "HEAD" ||
-            (req.method == "POST" && (req.path == loginPath || req.path == updatePath)))
+        if (req.method == "POST" && (req.path == loginPath || req.path == updatePath))
             return httplib::Server::HandlerResponse::Unhandled;
-        Refuse(res, req.method == "POST" ? 404 : 405);
+        const bool read = req.method == "GET" || req.method == "HEAD";
+        // httplib never reads a body sent with a GET: its bytes would be
+        // taken for the next request on the connection.
+        const bool body = req.has_header("Transfer-Encoding") || req.get_header_value_count("Content-Length") > 1 ||
+                          (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+        if (read && !body)
+            return httplib::Server::HandlerResponse::Unhandled;
+        Refuse(res, read ? 400 : req.method == "POST" ? 404 : 405);
         return httplib::Server::HandlerResponse::Handled;
     });
 

@@ -194,6 +194,8 @@ private slots:
     void bodyFormsHeldToTheCap_data();
     void bodyFormsHeldToTheCap();
     void bodiesShareOneBudget();
+    void bodyOnGetRefused_data();
+    void bodyOnGetRefused();
     void slowClientsLeaveRoom();
     void slowRequestCutOff_data();
     void slowRequestCutOff();
@@ -322,6 +324,39 @@ void TestServerLimits::bodiesShareOneBudget()
     QCOMPARE(fourth.Answer(30000), QByteArray("HTTP/1.1 200 OK"));
 }
 
+void TestServerLimits::bodyOnGetRefused_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    // The body is a request of its own: were it left unread, it would be
+    // answered as the next request on the connection.
+    const QByteArray inner = "GET /files/inner HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    QTest::newRow("length") << "GET /files/outer HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                   QByteArray::number(inner.size()) + "\r\n\r\n" + inner;
+    QTest::newRow("chunked") << "HEAD /files/outer HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                    QByteArray::number(inner.size(), 16) + "\r\n" + inner + "\r\n0\r\n\r\n";
+}
+
+void TestServerLimits::bodyOnGetRefused()
+{
+    QFETCH(QByteArray, request);
+    TServerFixture server;
+    QVERIFY2(server.Start({}), qPrintable(server.LastError()));
+    TRawClient client(server.Port());
+    QVERIFY(client.Send(request));
+    // One answer, a refusal, and the connection ends.
+    QByteArray received;
+    for (;;) {
+        QVERIFY2(client.Heard(30000), received.constData());
+        char buffer[4096];
+        const ssize_t n = ::recv(client.Socket(), buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            break;
+        received.append(buffer, n);
+    }
+    QVERIFY2(received.startsWith("HTTP/1.1 400 Bad Request\r\n"), received.constData());
+    QCOMPARE(received.count("HTTP/1.1 "), 1);
+}
+
 void TestServerLimits::slowClientsLeaveRoom()
 {
     // Few workers, so that slow connections could hold them all, and a cap of
@@ -423,9 +458,11 @@ void TestServerLimits::waitingQueueBounded()
         clients.push_back(std::make_unique<TRawClient>(server.Port()));
         QVERIFY(clients.back()->Connected());
     }
+    // Each hears something: a refusal at once, or the close of a kept-alive
+    // connection that sent nothing.
     int refused = 0;
     for (const auto& client : clients)
-        if (client->Heard(1000) && client->Answer(1000) == "HTTP/1.1 503 Service Unavailable")
+        if (client->Heard(30000) && client->Answer(30000) == "HTTP/1.1 503 Service Unavailable")
             ++refused;
     QVERIFY2(refused >= 6, qPrintable(QStringLiteral("%1 refused").arg(refused)));
 }
