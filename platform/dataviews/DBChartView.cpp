@@ -35,21 +35,32 @@ QAbstractBarSeries* NewBarSeries(TcxChartDiagramKind kind)
 
 // The category axis keeps one category per distinct, non-empty text and drops
 // the rest, which would put the following values under the wrong labels.
-// Each record's label is made distinct with zero-width spaces, which draw
-// nothing: an empty (NULL) label stays empty on the axis.
+// A repeated (or empty) label is made distinct by a suffix of characters that
+// draw nothing: its repeat number in binary, so that a label repeated n times
+// grows by about log2(n) characters (a suffix growing by one character a
+// repeat would make n repeats n * n / 2 characters to lay out).
+QString LabelPad(int repeat)
+{
+    QString pad;
+    for (; repeat > 0; repeat >>= 1)
+        pad += repeat & 1 ? ChartLabelPadOne : ChartLabelPad;
+    return pad;
+}
+
 QStringList AxisCategories(const QStringList& labels)
 {
     QStringList categories;
     QSet<QString> used;
-    QHash<QString, int> pads; // the next pad count to try for a label
+    QHash<QString, int> repeats; // the next repeat number to try for a label
     for (const QString& label : labels) {
-        int& pad = pads[label];
-        pad = std::max(pad, label.isEmpty() ? 1 : 0);
-        QString category = label + QString(pad, ChartLabelPad);
+        int& repeat = repeats[label];
+        repeat = std::max(repeat, label.isEmpty() ? 1 : 0);
+        QString category = label + LabelPad(repeat);
         while (used.contains(category))
-            category = label + QString(++pad, ChartLabelPad);
+            category = label + LabelPad(++repeat);
         used.insert(category);
         categories << category;
+        ++repeat;
     }
     return categories;
 }

@@ -51,8 +51,10 @@ template <typename TPosition> struct TcxChartDiagram
 };
 
 // What the category axis adds to a record's label to keep it apart from an
-// equal (or empty) one: a zero-width space, which draws nothing.
+// equal (or empty) one: the repeat number in binary, written with a
+// zero-width space for 0 and a word joiner for 1, which both draw nothing.
 inline constexpr QChar ChartLabelPad = QChar(0x200B);
+inline constexpr QChar ChartLabelPadOne = QChar(0x2060);
 
 // A value series: one number per record, from a field.
 class TcxGridDBChartSeries : public QObject

@@ -7,8 +7,17 @@
 #include <cmath>
 #include <limits>
 
-QString TreeKeyText(const QVariant& value)
+namespace {
+bool IsTextField(const TField& field)
 {
+    return dynamic_cast<const TStringField*>(&field) || dynamic_cast<const TMemoField*>(&field);
+}
+} // namespace
+
+QString TreeKeyText(const QVariant& value, bool asText)
+{
+    if (asText)
+        return QStringLiteral("t") + value.toString();
     // Keys match by value as SQL matches an integer key with a text parent
     // column: 1, 1.0 and '1' are one key; a 64-bit integer stays exact.
     auto integer = [](qint64 v) { return QStringLiteral("i") + QString::number(v); };
@@ -61,15 +70,16 @@ void TTreeListModel::Load(const TDataSet* dataSet, const QString& keyField, cons
     const TField* par = FDataSet && !parentField.isEmpty() ? FDataSet->FindField(parentField) : nullptr;
     std::vector<int> parentOf(count, -1);
     if (key && par) {
+        const bool asText = IsTextField(*key) && IsTextField(*par);
         QHash<QString, int> byKey;
         for (int r = count - 1; r >= 0; --r) { // the first record of a key wins
             const QVariant value = key->ValueOf(FDataSet->RecordRaw(r, key));
             if (!value.isNull())
-                byKey.insert(TreeKeyText(value), r);
+                byKey.insert(TreeKeyText(value, asText), r);
         }
         for (int r = 0; r < count; ++r) {
             const QVariant value = par->ValueOf(FDataSet->RecordRaw(r, par));
-            const int p = value.isNull() ? -1 : byKey.value(TreeKeyText(value), -1);
+            const int p = value.isNull() ? -1 : byKey.value(TreeKeyText(value, asText), -1);
             parentOf[r] = p == r ? -1 : p;
         }
         // Walk up from every record once; a walk that meets its own path has

@@ -66,5 +66,6 @@ private:
 };
 
 // The text that makes values of one key equal: numbers by value, and a text
-// that reads as a number equal to that number (as SQL matches them).
-QString TreeKeyText(const QVariant& value);
+// that reads as a number equal to that number (as SQL matches them). Between
+// two text columns SQL compares texts: asText keeps '01' and '1' apart.
+QString TreeKeyText(const QVariant& value, bool asText = false);

@@ -259,7 +259,8 @@ TcxGridSite::TcxGridSite(TcxGridTableView& view) : FView(view)
     layout->addWidget(FFooter);
     layout->addWidget(FFilterBar);
     connect(FTable->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (TcxGridColumn* column = ColumnAtSection(section); column && column->Width() != size && column->Visible())
+        // A hidden section (a column grouped by) reports 0: its width stays.
+        if (TcxGridColumn* column = ColumnAtSection(section); column && column->Width() != size && column->Shown())
             column->SetWidth(size);
         FFooter->update();
     });

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
-#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -113,9 +112,10 @@ void TcxGridDataController::Rebuild()
             continue;
         if (FFilter && !FFilter->Accept([&](const TField* field) {
                 const QVariant value = field->ValueOf(dataSet->RecordRaw(record, field));
-                // The day alone, when the view filters date-times by their date.
+                // The day alone, when the view filters date-times by their
+                // date: a date, so that '2024-01-05' names the whole day.
                 if (ignoreTime && value.typeId() == QMetaType::QDateTime && !value.isNull())
-                    return QVariant(QDateTime(value.toDateTime().date(), QTime(0, 0), value.toDateTime().timeZone()));
+                    return QVariant(value.toDateTime().date());
                 return value;
             }))
             continue;

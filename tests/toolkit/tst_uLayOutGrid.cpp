@@ -157,6 +157,7 @@ private slots:
     void memoBestFitStopsAt1024();
     void autoWidth();
     void autoMemoWidth();
+    void autoMemoWidthLeavesGroupedColumnsOut();
     void footers();
     void checkColumnKeptByKey();
     void gridButtons();
@@ -183,6 +184,8 @@ private slots:
     void sortFollowsSql();
     void columnsHeldOutsideTheListLetGo();
     void editRefiltersTheRows();
+    void filterByDateAlone_data();
+    void filterByDateAlone();
     void selectionKeptByRecord();
     void xlsWideAndLongTexts();
 };
@@ -380,6 +383,40 @@ void TstLayOutGrid::autoMemoWidth()
     grid.resize(120, 200);
     QCOMPARE(view->Columns(1)->Width(), 200);
     QCOMPARE(view->Columns(2)->Width(), 200);
+}
+
+// A column the view groups by is hidden, takes no room from the memo
+// columns and keeps its own width.
+void TstLayOutGrid::autoMemoWidthLeavesGroupedColumnsOut()
+{
+    TMemDataSet ds;
+    ds.AddField<TIntegerField>(QStringLiteral("Id"));
+    ds.AddField<TStringField>(QStringLiteral("Code"), 10);
+    ds.AddField<TMemoField>(QStringLiteral("A"));
+    ds.AddField<TWideMemoField>(QStringLiteral("B"));
+    ds.Open();
+    ds.AppendRecord({1, QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("y")});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    TevGrid grid(&window);
+    window.show();
+    TevRecordGridView* view = grid.NewRecordView(&source, true);
+    view->Columns(0)->SetWidth(100);
+    view->Columns(1)->SetWidth(200);
+    view->Columns(2)->SetWidth(120);
+    view->Columns(3)->SetWidth(80);
+    view->Columns(1)->SetGroupIndex(0);
+    // 18 + indicator 12 + 1 + the Id column 100 leave 300 of 431.
+    grid.resize(431, 200);
+    view->AutoMemoWidth();
+    QCOMPARE(view->Columns(2)->Width(), 150);
+    QCOMPARE(view->Columns(3)->Width(), 150);
+    QCOMPARE(view->Columns(0)->Width(), 100);
+    // The grouped column keeps its width for when it shows again.
+    QCOMPARE(view->Columns(1)->Width(), 200);
+    view->Columns(1)->SetGroupIndex(-1);
+    QCOMPARE(view->Columns(1)->Width(), 200);
 }
 
 void TstLayOutGrid::footers()
@@ -1122,6 +1159,51 @@ void TstLayOutGrid::columnsHeldOutsideTheListLetGo()
     const TcxGridColumn* code = view->GetColumn(fx.DataSet().FieldByName(QStringLiteral("code")));
     for (int row = 0; row < 20; ++row)
         QCOMPARE(cells.value({row + 1, code->Index()}).at(3).toString(), TGridFixture::Code(row + 1));
+}
+
+void TstLayOutGrid::filterByDateAlone_data()
+{
+    QTest::addColumn<bool>("ignoreTime");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::newRow("the day, times ignored") << true << QStringLiteral("d = '2024-01-05'") << QList<int>{2, 3};
+    QTest::newRow("after the day") << true << QStringLiteral("d > '2024-01-05'") << QList<int>{4};
+    QTest::newRow("before the next day") << true << QStringLiteral("d < '2024-01-06'") << QList<int>{1, 2, 3};
+    QTest::newRow("not the day") << true << QStringLiteral("d <> '2024-01-05'") << QList<int>{1, 4};
+    QTest::newRow("times kept: a range") << false << QStringLiteral("d >= '2024-01-05' AND d < '2024-01-06'")
+                                         << QList<int>{2, 3};
+    QTest::newRow("times kept: after the day's start")
+        << false << QStringLiteral("d > '2024-01-05'") << QList<int>{2, 3, 4};
+}
+
+// A view that ignores times filters a date-time by its date alone, the way
+// the user wrote it; the NULL date is never taken.
+void TstLayOutGrid::filterByDateAlone()
+{
+    QFETCH(bool, ignoreTime);
+    QFETCH(QString, filter);
+    QFETCH(QList<int>, ids);
+    TMemDataSet ds;
+    ds.AddField<TIntegerField>(QStringLiteral("id"));
+    ds.AddField<TDateTimeField>(QStringLiteral("d"));
+    ds.Open();
+    ds.AppendRecord({1, QDateTime(QDate(2024, 1, 4), QTime(23, 59))});
+    ds.AppendRecord({2, QDateTime(QDate(2024, 1, 5), QTime(8, 30))});
+    ds.AppendRecord({3, QDateTime(QDate(2024, 1, 5), QTime(0, 0))});
+    ds.AppendRecord({4, QDateTime(QDate(2024, 1, 6), QTime(10, 0))});
+    ds.AppendRecord({5, QVariant()});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    TevGrid grid(&window);
+    TevRecordGridView* view = grid.NewRecordView(&source, true);
+    QVERIFY(view->DateTimeHandling.IgnoreTimeForFiltering);
+    view->DateTimeHandling.IgnoreTimeForFiltering = ignoreTime;
+    view->DataController().SetFilterText(filter);
+    QList<int> shown;
+    for (int row = 0; row < view->DataController().RowCount(); ++row)
+        shown << view->DataController().RecordIndex(row) + 1;
+    QCOMPARE(shown, ids);
 }
 
 // An edit posted in a filtered grid takes the record out when the filter no

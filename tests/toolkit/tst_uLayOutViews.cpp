@@ -137,6 +137,7 @@ private slots:
     void treeExportIndentsLevels();
     void treeActionsFollowRecords();
     void treeKeysMatchAcrossTypes();
+    void treeTextKeysMatchAsText();
     void deepTreeRefusedClearly();
     void treeXlsPastOneSheet();
 
@@ -146,6 +147,7 @@ private slots:
     void chartIsAGridLevel();
     void chartValuesStayOverTheirLabels_data();
     void chartValuesStayOverTheirLabels();
+    void chartLabelsRepeatedManyTimes();
 
 private:
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection); }
@@ -717,6 +719,32 @@ void TstLayOutViews::treeKeysMatchAcrossTypes()
     QCOMPARE(shown, (QStringList{"0:1", "1:2", "2:3", "1:4", "2:6", "0:5"}));
 }
 
+// Two TEXT columns compare as texts in SQL: '01' and '1' are two keys, and
+// each child goes under the record its parent text names.
+void TstLayOutViews::treeTextKeysMatchAsText()
+{
+    TMemDataSet ds;
+    ds.AddField<TStringField>("Code", 10);
+    ds.AddField<TStringField>("Parent", 10);
+    ds.Open();
+    const QList<QVariantList> rows{{"1", QVariant()}, {"01", QVariant()}, {"1.0", QVariant()},
+                                   {"a", "01"},       {"b", "1"},         {"c", "1.0"}};
+    for (const QVariantList& row : rows)
+        ds.AppendRecord(row);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    TevLayOutControl* layout = TevLayOutControl::CreateByOwner(&window);
+    TevDBTreeList* list =
+        layout->Group()->NewDBTreeList(avClient, ahClient, &source, ds.FieldByName("Code"), ds.FieldByName("Parent"));
+    window.show();
+    const TTreeListModel* model = list->TreeModel();
+    QStringList shown;
+    for (int node : model->NodesInTreeOrder())
+        shown << QStringLiteral("%1:%2").arg(model->LevelOf(node)).arg(model->Text(node, 0));
+    QCOMPARE(shown, (QStringList{"0:1", "1:b", "0:01", "1:a", "0:1.0", "1:c"}));
+}
+
 // A chain 30 000 levels deep: opening it all is refused with a message, and
 // its printout and xls still hold every record once.
 void TstLayOutViews::deepTreeRefusedClearly()
@@ -985,7 +1013,7 @@ void TstLayOutViews::chartValuesStayOverTheirLabels()
     }
     QStringList labels;
     for (QString category : categories->categories())
-        labels << category.remove(ChartLabelPad);
+        labels << category.remove(ChartLabelPad).remove(ChartLabelPadOne);
     QCOMPARE(labels, (QStringList{"台北", "台北", "", "高雄", ""}));
     QCOMPARE(figures, (QList<double>{10, 20, 30, 40, 5.5}));
     const double step = (values->max() - values->min()) / (values->tickCount() - 1);
@@ -996,6 +1024,44 @@ void TstLayOutViews::chartValuesStayOverTheirLabels()
              qPrintable(QString::number(step)));
     QVERIFY(values->min() <= 0 && values->max() >= 40);
     QCOMPARE(std::fmod(values->min(), step), 0.0);
+}
+
+// Thousands of equal, empty and pad-looking labels: one category each, every
+// one distinct, each showing its own label, and each carrying only a few
+// invisible characters (the axis lays out every category's text).
+void TstLayOutViews::chartLabelsRepeatedManyTimes()
+{
+    constexpr int Records = 3000;
+    TMemDataSet ds;
+    ds.AddField<TStringField>("Region", 10);
+    ds.AddField<TFloatField>("Sales");
+    ds.Open();
+    const QList<QVariant> labels{"甲", QVariant(), QString(ChartLabelPad), QStringLiteral("甲") + ChartLabelPad};
+    for (int r = 0; r < Records; ++r)
+        ds.AppendRecord({labels.at(r % labels.size()), double(r)});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TevGrid grid(nullptr);
+    TevGridDBChartView& view = *grid.NewDBChartView(&source);
+    view.CategoriesBinding.FieldName = QStringLiteral("Region");
+    view.CreateSeries()->DataBinding.FieldName = QStringLiteral("Sales");
+    view.SetActiveDiagram(cdkColumn);
+    QBarCategoryAxis* axis = nullptr;
+    for (QAbstractAxis* each : view.Chart()->axes())
+        if (auto* c = qobject_cast<QBarCategoryAxis*>(each))
+            axis = c;
+    QVERIFY(axis);
+    const QStringList categories = axis->categories();
+    QCOMPARE(categories.size(), Records);
+    QCOMPARE(QSet<QString>(categories.begin(), categories.end()).size(), Records);
+    for (int r = 0; r < Records; ++r) {
+        const QString label = labels.at(r % labels.size()).toString();
+        QVERIFY2(categories.at(r).startsWith(label), qPrintable(QString::number(r)));
+        const QString pad = categories.at(r).mid(label.size());
+        QVERIFY2(pad.size() <= 12, qPrintable(QStringLiteral("%1: %2 characters").arg(r).arg(pad.size())));
+        for (QChar c : pad)
+            QVERIFY(c == ChartLabelPad || c == ChartLabelPadOne);
+    }
 }
 
 QTEST_MAIN(TstLayOutViews)

@@ -598,9 +598,10 @@ void TestXls::seriesContinuesColumnsAcross()
     book.SaveToFile(Path());
     const QString cut =
         QString(TXlsSheet::MaxTextLength - TXlsSheetSeries::CutMark.size(), u'長') + TXlsSheetSeries::CutMark;
-    // Sheet s holds the keys, then columns Keys + s * 254 on. libfreexl
-    // refuses this file (a 65 534-byte string after some 1 800 others in the
-    // shared strings), xlrd reads it: read by xlrd alone until that is known.
+    // Sheet s holds the keys, then columns Keys + s * 254 on. Read by xlrd
+    // alone: libfreexl refuses some shared strings that run on over several
+    // CONTINUE records, in files python3-xlwt writes as well (a Latin-1 text
+    // of 16 500 characters; 32 767 Chinese ones after a hundred short texts).
     for (const QJsonObject& dump : {ReadWithXlrd(Path())}) {
         const QJsonArray sheets = dump.value(u"sheets").toArray();
         QCOMPARE(sheets.size(), 3);
