@@ -49,6 +49,18 @@ public:
         FBold.setBold(true);
         FBoldMetrics = QFontMetricsF(FBold, &MeasureDevice());
         FLine = std::max(FMetrics.lineSpacing(), FBoldMetrics.lineSpacing());
+        // Each text measured once: the widths and the wrapping both need it,
+        // and shaping is most of the time a printout takes.
+        FAdvance.resize(table.Cells.size());
+        for (qsizetype index = 0; index < table.Cells.size(); ++index) {
+            const TPrintCell& cell = table.Cells[index];
+            const QFontMetricsF& metrics = cell.Bold ? FBoldMetrics : FMetrics;
+            if (!cell.Text.contains(u'\n'))
+                FAdvance[index] = metrics.horizontalAdvance(cell.Text);
+            else
+                for (const QString& line : cell.Text.split(u'\n'))
+                    FAdvance[index] = std::max(FAdvance[index], metrics.horizontalAdvance(line));
+        }
     }
 
     const QFont& Font(bool bold) const { return bold ? FBold : FFont; }
@@ -60,29 +72,23 @@ public:
         QList<double> widths(FTable.ColumnWidths.size());
         for (qsizetype column = 0; column < widths.size(); ++column)
             widths[column] = std::max(1, FTable.ColumnWidths[column]);
-        for (const TPrintCell& cell : FTable.Cells) {
+        for (qsizetype index = 0; index < FTable.Cells.size(); ++index) {
+            const TPrintCell& cell = FTable.Cells[index];
             if (cell.Columns != 1 || cell.Column < 0 || cell.Column >= widths.size())
                 continue;
-            const QFontMetricsF& metrics = cell.Bold ? FBoldMetrics : FMetrics;
-            double widest = 0;
-            if (!cell.Text.contains(u'\n'))
-                widest = metrics.horizontalAdvance(cell.Text);
-            else
-                for (const QString& line : cell.Text.split(u'\n'))
-                    widest = std::max(widest, metrics.horizontalAdvance(line));
-            widths[cell.Column] = std::max(widths[cell.Column], std::ceil(widest) + cell.Indent + 2 * Pad + 2);
+            widths[cell.Column] = std::max(widths[cell.Column], std::ceil(FAdvance[index]) + cell.Indent + 2 * Pad + 2);
         }
         // A cell across columns (a group row) widens the last of them when
         // its own text needs more than they give.
-        for (const TPrintCell& cell : FTable.Cells) {
+        for (qsizetype index = 0; index < FTable.Cells.size(); ++index) {
+            const TPrintCell& cell = FTable.Cells[index];
             const int last = std::min(int(widths.size()), cell.Column + cell.Columns) - 1;
             if (cell.Columns <= 1 || cell.Column < 0 || last < cell.Column || cell.Text.contains(u'\n'))
                 continue;
             double have = 0;
             for (int column = cell.Column; column <= last; ++column)
                 have += widths[column];
-            const double need = std::ceil((cell.Bold ? FBoldMetrics : FMetrics).horizontalAdvance(cell.Text)) +
-                                cell.Indent + 2 * Pad + 2;
+            const double need = std::ceil(FAdvance[index]) + cell.Indent + 2 * Pad + 2;
             if (need > have)
                 widths[last] += need - have;
         }
@@ -90,10 +96,11 @@ public:
     }
 
     // The text's lines in a box of that inner width.
-    QList<TLine> Wrap(const TPrintCell& cell, double width) const
+    QList<TLine> Wrap(qsizetype index, double width) const
     {
+        const TPrintCell& cell = FTable.Cells[index];
         const QFontMetricsF& metrics = cell.Bold ? FBoldMetrics : FMetrics;
-        if (!cell.Text.contains(u'\n') && metrics.horizontalAdvance(cell.Text) <= width)
+        if (FAdvance[index] <= width && !cell.Text.contains(u'\n'))
             return {TLine{0, cell.Text.size(), false}};
         QString text = cell.Text;
         text.replace(u'\n', QChar::LineSeparator);
@@ -123,6 +130,7 @@ private:
     QFont FFont, FBold;
     QFontMetricsF FMetrics, FBoldMetrics;
     double FLine = 0;
+    QList<double> FAdvance; // by cell: its widest line
 };
 
 struct TPlacedRows
@@ -191,7 +199,7 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         const TPrintCell& cell = table.Cells[index];
         if (cell.Row < 0 || cell.Row >= rowCount || cell.Column < 0 || cell.Column >= columnCount)
             continue;
-        lines[index] = layout.Wrap(cell, std::max(1.0, spanWidth(cell) - 2 * Pad - cell.Indent));
+        lines[index] = layout.Wrap(index, std::max(1.0, spanWidth(cell) - 2 * Pad - cell.Indent));
         if (cell.Rows > 1)
             tallCells.append(int(index));
         else {
@@ -200,6 +208,18 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         }
     }
     const TRowMetrics metrics{layout.Line(), Pad};
+    // A cell across rows (a pivot's outer label) makes the last of its rows
+    // taller when its rows together are too low for its lines.
+    for (int index : tallCells) {
+        const TPrintCell& cell = table.Cells[index];
+        const int last = std::min(rowCount, cell.Row + cell.Rows) - 1;
+        double have = 0;
+        for (int row = cell.Row; row <= last; ++row)
+            have += metrics.Height(rowLines[row]);
+        const double need = metrics.Height(int(lines[index].size()));
+        if (need > have + 0.01)
+            rowLines[last] += int(std::ceil((need - have) / metrics.Line - 1e-6));
+    }
     double headerHeight = 0;
     for (int row = 0; row < headerRows; ++row)
         headerHeight += metrics.Height(rowLines[row]);
@@ -255,9 +275,12 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         if (cellLines.size() == 1 && cell.Rows == 1 && placed.Piece[cell.Row].Lines == 1)
             y = inner.top() + (inner.height() - layout.Line()) / 2;
         bool cut = false;
+        bool spanCut = false;
         if (cell.Rows > 1) {
             painter.save();
             painter.setClipRect(box); // on every page it covers, in what it covers there
+            // A page break inside its rows can leave too little of it here.
+            spanCut = count > int(std::floor(inner.height() / layout.Line() + 1e-6));
         }
         for (int line = first; line < first + count; ++line) {
             const TLine& part = cellLines[line];
@@ -276,13 +299,15 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         }
         if (cell.Rows > 1)
             painter.restore();
-        if (cut) {
+        if (cut || spanCut) {
             DrawCutMark(painter, box, LayoutDpi / dpi); // the painter is scaled from 96 dpi
-            result.Cuts.append(QStringLiteral("page %1, row %2, column %3: \"%4\" is wider than the page and is cut")
+            result.Cuts.append(QStringLiteral("page %1, row %2, column %3: \"%4\" %5 and is cut")
                                    .arg(result.Pages)
                                    .arg(cell.Row + 1)
                                    .arg(cell.Column + 1)
-                                   .arg(cell.Text.simplified().left(40)));
+                                   .arg(cell.Text.simplified().left(40),
+                                        cut ? QStringLiteral("is wider than the page")
+                                            : QStringLiteral("is taller than its rows on this page")));
         }
     };
 
