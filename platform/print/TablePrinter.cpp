@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -37,6 +38,7 @@ struct TLine
     qsizetype Start = 0;
     qsizetype Length = 0;
     bool Cut = false; // wider than its box (a single word wider than the page)
+    double Width = 0; // printed width
 };
 
 class TTableLayout
@@ -51,19 +53,31 @@ public:
         FLine = std::max(FMetrics.lineSpacing(), FBoldMetrics.lineSpacing());
         // Each text measured once: the widths and the wrapping both need it,
         // and shaping is most of the time a printout takes.
+        // A column's texts often repeat (units, kinds, dates): each distinct
+        // one is shaped once.
+        QHash<QString, double> known[2];
+        auto advance = [&](const QString& text, bool bold) {
+            QHash<QString, double>& cache = known[bold ? 1 : 0];
+            const auto found = cache.constFind(text);
+            if (found != cache.constEnd())
+                return *found;
+            const double width = (bold ? FBoldMetrics : FMetrics).horizontalAdvance(text);
+            cache.insert(text, width);
+            return width;
+        };
         FAdvance.resize(table.Cells.size());
         for (qsizetype index = 0; index < table.Cells.size(); ++index) {
             const TPrintCell& cell = table.Cells[index];
-            const QFontMetricsF& metrics = cell.Bold ? FBoldMetrics : FMetrics;
             if (!cell.Text.contains(u'\n'))
-                FAdvance[index] = metrics.horizontalAdvance(cell.Text);
+                FAdvance[index] = advance(cell.Text, cell.Bold);
             else
                 for (const QString& line : cell.Text.split(u'\n'))
-                    FAdvance[index] = std::max(FAdvance[index], metrics.horizontalAdvance(line));
+                    FAdvance[index] = std::max(FAdvance[index], advance(line, cell.Bold));
         }
     }
 
     const QFont& Font(bool bold) const { return bold ? FBold : FFont; }
+    const QFontMetricsF& Metrics(bool bold) const { return bold ? FBoldMetrics : FMetrics; }
     double Line() const { return FLine; }
 
     // The widest line of every column's own cells, at least the view's width.
@@ -101,7 +115,7 @@ public:
         const TPrintCell& cell = FTable.Cells[index];
         const QFontMetricsF& metrics = cell.Bold ? FBoldMetrics : FMetrics;
         if (FAdvance[index] <= width && !cell.Text.contains(u'\n'))
-            return {TLine{0, cell.Text.size(), false}};
+            return {TLine{0, cell.Text.size(), false, FAdvance[index]}};
         QString text = cell.Text;
         text.replace(u'\n', QChar::LineSeparator);
         QTextLayout layout(text, Font(cell.Bold), &MeasureDevice());
@@ -116,8 +130,8 @@ public:
             // The separator or spaces that end a line are not printed.
             while (length > 0 && (text[line.textStart() + length - 1].isSpace()))
                 --length;
-            lines.append(TLine{line.textStart(), length,
-                               metrics.horizontalAdvance(cell.Text.mid(line.textStart(), length)) > width + 0.5});
+            const double advance = metrics.horizontalAdvance(cell.Text.mid(line.textStart(), length));
+            lines.append(TLine{line.textStart(), length, advance > width + 0.5, advance});
         }
         layout.endLayout();
         if (lines.isEmpty())
@@ -292,9 +306,15 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
                                  cell.Text.mid(part.Start, part.Length));
                 painter.restore();
                 cut = true;
-            } else
-                painter.drawText(lineBox, align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+            } else {
+                // Placed from its measured width: drawing into a box would
+                // lay the text out once more, the most of a printout's time.
+                const double x = align == Qt::AlignRight     ? inner.right() - part.Width
+                                 : align == Qt::AlignHCenter ? inner.left() + (inner.width() - part.Width) / 2
+                                                             : inner.left();
+                painter.drawText(QPointF(x, y + layout.Metrics(cell.Bold).ascent()),
                                  cell.Text.mid(part.Start, part.Length));
+            }
             y += layout.Line();
         }
         if (cell.Rows > 1)
