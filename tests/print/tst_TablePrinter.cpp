@@ -217,7 +217,7 @@ void TestTablePrinter::cellAcrossRowsGetsRoomForItsLines()
     table.HeaderColumns = 1;
     table.RowCount = 3;
     QStringList words;
-    for (int word = 1; word <= 6; ++word)
+    for (int word = 1; word <= 60; ++word) // wider than the third of the page a leading column gets
         words << QStringLiteral("s%1").arg(word);
     table.Cells << TPrintCell{0, 0, 2, 1, words.join(u' ')} << TPrintCell{0, 1, 1, 1, QStringLiteral("a1")}
                 << TPrintCell{1, 1, 1, 1, QStringLiteral("a2")} << TPrintCell{2, 0, 1, 1, QStringLiteral("below")}
