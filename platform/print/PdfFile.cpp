@@ -2,57 +2,66 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <filesystem>
-
-#ifdef Q_OS_UNIX
-#include <mutex>
-#include <sys/stat.h>
-#endif
 
 namespace {
 
-// A temporary file is made readable by its owner only; the finished PDF is
-// not a secret and gets what a newly created file gets.
-void GiveNewFilePermissions(const QString& path)
+// The part file beside the target, made as any new file is made (0666 less
+// the umask): the printer writes into it and keeps its mode, so the finished
+// PDF has the permissions every other file the programs write has. Reading
+// the umask instead would mean setting it, which races with files other
+// threads create meanwhile.
+QString MakePartFile(const QString& path)
 {
-#ifdef Q_OS_UNIX
-    static std::mutex lock;
-    mode_t mask = 0;
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        mask = ::umask(0);
-        ::umask(mask);
+    const QFileInfo target(path);
+    QString error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            target.absolutePath() +
+            QStringLiteral("/.%1.pdf.part").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        QFile part(name);
+        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        error = part.errorString();
+        if (QFileInfo::exists(name))
+            continue; // taken: another name
+        break;
     }
-    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
-#else
-    Q_UNUSED(path);
-#endif
+    throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, error));
 }
+
+// Removes the part file unless the rename has taken it.
+struct TPartFile
+{
+    QString Name;
+    bool Kept = false;
+    ~TPartFile()
+    {
+        if (!Kept)
+            QFile::remove(Name);
+    }
+};
 
 } // namespace
 
 int PrintPdfFile(const QString& path, const std::function<int(QPrinter&)>& render)
 {
-    const QFileInfo target(path);
-    QTemporaryFile part(target.absolutePath() + QStringLiteral("/.XXXXXX.pdf.part"));
-    if (!part.open())
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, part.errorString()));
-    part.close();
+    TPartFile part{MakePartFile(path)};
     int pages = 0;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(part.fileName());
+        printer.setOutputFileName(part.Name);
         pages = render(printer);
     }
-    GiveNewFilePermissions(part.fileName());
     std::error_code error;
-    std::filesystem::rename(part.fileName().toStdString(), path.toStdString(), error);
+    std::filesystem::rename(QFile::encodeName(part.Name).toStdString(), QFile::encodeName(path).toStdString(), error);
     if (error)
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromStdString(error.message())));
-    part.setAutoRemove(false);
+    part.Kept = true;
     return pages;
 }

@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -37,6 +38,7 @@ struct TLine
     qsizetype Start = 0;
     qsizetype Length = 0;
     bool Cut = false; // wider than its box (a single word wider than the page)
+    double Width = 0; // printed width
 };
 
 class TTableLayout
@@ -49,9 +51,33 @@ public:
         FBold.setBold(true);
         FBoldMetrics = QFontMetricsF(FBold, &MeasureDevice());
         FLine = std::max(FMetrics.lineSpacing(), FBoldMetrics.lineSpacing());
+        // Each text measured once: the widths and the wrapping both need it,
+        // and shaping is most of the time a printout takes.
+        // A column's texts often repeat (units, kinds, dates): each distinct
+        // one is shaped once.
+        QHash<QString, double> known[2];
+        auto advance = [&](const QString& text, bool bold) {
+            QHash<QString, double>& cache = known[bold ? 1 : 0];
+            const auto found = cache.constFind(text);
+            if (found != cache.constEnd())
+                return *found;
+            const double width = (bold ? FBoldMetrics : FMetrics).horizontalAdvance(text);
+            cache.insert(text, width);
+            return width;
+        };
+        FAdvance.resize(table.Cells.size());
+        for (qsizetype index = 0; index < table.Cells.size(); ++index) {
+            const TPrintCell& cell = table.Cells[index];
+            if (!cell.Text.contains(u'\n'))
+                FAdvance[index] = advance(cell.Text, cell.Bold);
+            else
+                for (const QString& line : cell.Text.split(u'\n'))
+                    FAdvance[index] = std::max(FAdvance[index], advance(line, cell.Bold));
+        }
     }
 
     const QFont& Font(bool bold) const { return bold ? FBold : FFont; }
+    const QFontMetricsF& Metrics(bool bold) const { return bold ? FBoldMetrics : FMetrics; }
     double Line() const { return FLine; }
 
     // The widest line of every column's own cells, at least the view's width.
@@ -60,29 +86,23 @@ public:
         QList<double> widths(FTable.ColumnWidths.size());
         for (qsizetype column = 0; column < widths.size(); ++column)
             widths[column] = std::max(1, FTable.ColumnWidths[column]);
-        for (const TPrintCell& cell : FTable.Cells) {
+        for (qsizetype index = 0; index < FTable.Cells.size(); ++index) {
+            const TPrintCell& cell = FTable.Cells[index];
             if (cell.Columns != 1 || cell.Column < 0 || cell.Column >= widths.size())
                 continue;
-            const QFontMetricsF& metrics = cell.Bold ? FBoldMetrics : FMetrics;
-            double widest = 0;
-            if (!cell.Text.contains(u'\n'))
-                widest = metrics.horizontalAdvance(cell.Text);
-            else
-                for (const QString& line : cell.Text.split(u'\n'))
-                    widest = std::max(widest, metrics.horizontalAdvance(line));
-            widths[cell.Column] = std::max(widths[cell.Column], std::ceil(widest) + cell.Indent + 2 * Pad + 2);
+            widths[cell.Column] = std::max(widths[cell.Column], std::ceil(FAdvance[index]) + cell.Indent + 2 * Pad + 2);
         }
         // A cell across columns (a group row) widens the last of them when
         // its own text needs more than they give.
-        for (const TPrintCell& cell : FTable.Cells) {
+        for (qsizetype index = 0; index < FTable.Cells.size(); ++index) {
+            const TPrintCell& cell = FTable.Cells[index];
             const int last = std::min(int(widths.size()), cell.Column + cell.Columns) - 1;
             if (cell.Columns <= 1 || cell.Column < 0 || last < cell.Column || cell.Text.contains(u'\n'))
                 continue;
             double have = 0;
             for (int column = cell.Column; column <= last; ++column)
                 have += widths[column];
-            const double need = std::ceil((cell.Bold ? FBoldMetrics : FMetrics).horizontalAdvance(cell.Text)) +
-                                cell.Indent + 2 * Pad + 2;
+            const double need = std::ceil(FAdvance[index]) + cell.Indent + 2 * Pad + 2;
             if (need > have)
                 widths[last] += need - have;
         }
@@ -90,11 +110,12 @@ public:
     }
 
     // The text's lines in a box of that inner width.
-    QList<TLine> Wrap(const TPrintCell& cell, double width) const
+    QList<TLine> Wrap(qsizetype index, double width) const
     {
+        const TPrintCell& cell = FTable.Cells[index];
         const QFontMetricsF& metrics = cell.Bold ? FBoldMetrics : FMetrics;
-        if (!cell.Text.contains(u'\n') && metrics.horizontalAdvance(cell.Text) <= width)
-            return {TLine{0, cell.Text.size(), false}};
+        if (FAdvance[index] <= width && !cell.Text.contains(u'\n'))
+            return {TLine{0, cell.Text.size(), false, FAdvance[index]}};
         QString text = cell.Text;
         text.replace(u'\n', QChar::LineSeparator);
         QTextLayout layout(text, Font(cell.Bold), &MeasureDevice());
@@ -109,8 +130,8 @@ public:
             // The separator or spaces that end a line are not printed.
             while (length > 0 && (text[line.textStart() + length - 1].isSpace()))
                 --length;
-            lines.append(TLine{line.textStart(), length,
-                               metrics.horizontalAdvance(cell.Text.mid(line.textStart(), length)) > width + 0.5});
+            const double advance = metrics.horizontalAdvance(cell.Text.mid(line.textStart(), length));
+            lines.append(TLine{line.textStart(), length, advance > width + 0.5, advance});
         }
         layout.endLayout();
         if (lines.isEmpty())
@@ -123,6 +144,7 @@ private:
     QFont FFont, FBold;
     QFontMetricsF FMetrics, FBoldMetrics;
     double FLine = 0;
+    QList<double> FAdvance; // by cell: its widest line
 };
 
 struct TPlacedRows
@@ -191,7 +213,7 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         const TPrintCell& cell = table.Cells[index];
         if (cell.Row < 0 || cell.Row >= rowCount || cell.Column < 0 || cell.Column >= columnCount)
             continue;
-        lines[index] = layout.Wrap(cell, std::max(1.0, spanWidth(cell) - 2 * Pad - cell.Indent));
+        lines[index] = layout.Wrap(index, std::max(1.0, spanWidth(cell) - 2 * Pad - cell.Indent));
         if (cell.Rows > 1)
             tallCells.append(int(index));
         else {
@@ -200,6 +222,18 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         }
     }
     const TRowMetrics metrics{layout.Line(), Pad};
+    // A cell across rows (a pivot's outer label) makes the last of its rows
+    // taller when its rows together are too low for its lines.
+    for (int index : tallCells) {
+        const TPrintCell& cell = table.Cells[index];
+        const int last = std::min(rowCount, cell.Row + cell.Rows) - 1;
+        double have = 0;
+        for (int row = cell.Row; row <= last; ++row)
+            have += metrics.Height(rowLines[row]);
+        const double need = metrics.Height(int(lines[index].size()));
+        if (need > have + 0.01)
+            rowLines[last] += int(std::ceil((need - have) / metrics.Line - 1e-6));
+    }
     double headerHeight = 0;
     for (int row = 0; row < headerRows; ++row)
         headerHeight += metrics.Height(rowLines[row]);
@@ -255,9 +289,12 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
         if (cellLines.size() == 1 && cell.Rows == 1 && placed.Piece[cell.Row].Lines == 1)
             y = inner.top() + (inner.height() - layout.Line()) / 2;
         bool cut = false;
+        bool spanCut = false;
         if (cell.Rows > 1) {
             painter.save();
             painter.setClipRect(box); // on every page it covers, in what it covers there
+            // A page break inside its rows can leave too little of it here.
+            spanCut = count > int(std::floor(inner.height() / layout.Line() + 1e-6));
         }
         for (int line = first; line < first + count; ++line) {
             const TLine& part = cellLines[line];
@@ -269,20 +306,28 @@ TPrintResult PrintTable(QPagedPaintDevice& device, const TPrintTable& table, con
                                  cell.Text.mid(part.Start, part.Length));
                 painter.restore();
                 cut = true;
-            } else
-                painter.drawText(lineBox, align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+            } else {
+                // Placed from its measured width: drawing into a box would
+                // lay the text out once more, the most of a printout's time.
+                const double x = align == Qt::AlignRight     ? inner.right() - part.Width
+                                 : align == Qt::AlignHCenter ? inner.left() + (inner.width() - part.Width) / 2
+                                                             : inner.left();
+                painter.drawText(QPointF(x, y + layout.Metrics(cell.Bold).ascent()),
                                  cell.Text.mid(part.Start, part.Length));
+            }
             y += layout.Line();
         }
         if (cell.Rows > 1)
             painter.restore();
-        if (cut) {
+        if (cut || spanCut) {
             DrawCutMark(painter, box, LayoutDpi / dpi); // the painter is scaled from 96 dpi
-            result.Cuts.append(QStringLiteral("page %1, row %2, column %3: \"%4\" is wider than the page and is cut")
+            result.Cuts.append(QStringLiteral("page %1, row %2, column %3: \"%4\" %5 and is cut")
                                    .arg(result.Pages)
                                    .arg(cell.Row + 1)
                                    .arg(cell.Column + 1)
-                                   .arg(cell.Text.simplified().left(40)));
+                                   .arg(cell.Text.simplified().left(40),
+                                        cut ? QStringLiteral("is wider than the page")
+                                            : QStringLiteral("is taller than its rows on this page")));
         }
     };
 

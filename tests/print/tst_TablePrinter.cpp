@@ -39,6 +39,7 @@ private slots:
     void wideTableGoesOnAcross();
     void figuresMeasuredInThePrintFont();
     void wordWiderThanThePageIsMarked();
+    void cellAcrossRowsGetsRoomForItsLines();
     void pdfFollowsTheUmask();
 
 private:
@@ -205,6 +206,41 @@ void TestTablePrinter::wordWiderThanThePageIsMarked()
     QCOMPARE(tokens.count(CutMarkText()), 1);
     for (const char* word : {"before", "head", "tail", "after"})
         QVERIFY2(tokens.contains(QLatin1String(word)), word);
+}
+
+// A label across rows whose text wraps to more lines than its rows hold
+// makes its rows taller instead of losing its last lines under the next row.
+void TestTablePrinter::cellAcrossRowsGetsRoomForItsLines()
+{
+    TPrintTable table;
+    table.ColumnWidths = {40, 80};
+    table.HeaderColumns = 1;
+    table.RowCount = 3;
+    QStringList words;
+    for (int word = 1; word <= 60; ++word) // wider than the third of the page a leading column gets
+        words << QStringLiteral("s%1").arg(word);
+    table.Cells << TPrintCell{0, 0, 2, 1, words.join(u' ')} << TPrintCell{0, 1, 1, 1, QStringLiteral("a1")}
+                << TPrintCell{1, 1, 1, 1, QStringLiteral("a2")} << TPrintCell{2, 0, 1, 1, QStringLiteral("below")}
+                << TPrintCell{2, 1, 1, 1, QStringLiteral("a3")};
+    const QString pdf = Pdf(QStringLiteral("span"));
+    const TPrintResult result = Print(pdf, table, false);
+    QVERIFY2(result.Cuts.isEmpty(), qPrintable(result.Cuts.join(u'\n')));
+    QCOMPARE(result.Pages, 1);
+    const QList<TPdfWord> seen = PdfWords(pdf, 1);
+    double belowTop = -1;
+    for (const TPdfWord& word : seen)
+        if (word.Text == QLatin1String("below"))
+            belowTop = word.Box.top();
+    QVERIFY(belowTop > 0);
+    for (const QString& expected : words) {
+        int count = 0;
+        for (const TPdfWord& word : seen)
+            if (word.Text == expected) {
+                ++count;
+                QVERIFY2(word.Box.bottom() <= belowTop, qPrintable(expected));
+            }
+        QCOMPARE(count, 1);
+    }
 }
 
 // The printout gets the permissions a new file gets (the umask's), not a
