@@ -300,8 +300,10 @@ qint64 DownloadUpdate(TROBinMessage& message, TROWinInetHTTPChannel& channel, IU
 
 QStringList RemoveUpdateLeftovers(const QString& folder)
 {
-    static const QRegularExpression leftover(QStringLiteral("^.+\\.(exe|dll)\\.[A-Za-z0-9]{6}$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    // Exactly what the temporary file's name adds: six letters, never a digit,
+    // so an administrator's "TAVOSafeCln.exe.bak001" is not taken for ours.
+    static const QRegularExpression leftover(
+        QRegularExpression::anchoredPattern(QStringLiteral(".+\\.(?i:exe|dll)\\.[A-Za-z]{6}")));
     QStringList removed;
     QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {

@@ -148,8 +148,8 @@ qint64 DownloadUpdate(TROBinMessage& message, TROWinInetHTTPChannel& channel, IU
 
 // The named temporary files of downloads that never ended (killed, a power
 // cut) where the system has no unnamed ones, as on Windows: the target's name
-// and a dot and six letters or digits, beside a program or library
-// ("TAVOSafeCln.exe.a1B2c3"). Removes those in `folder` and returns their
+// and a dot and six letters, beside a program or library
+// ("TAVOSafeCln.exe.aBcDeF"). Removes those in `folder` and returns their
 // names; one a running download still has open stays (Windows refuses to
 // remove an open file).
 QStringList RemoveUpdateLeftovers(const QString& folder);

@@ -140,7 +140,6 @@ void TstHiSecure::closedContextAndMissingModule()
     qputenv("VELMORA_PKCS11_MODULE", saved);
 }
 
-// Subjects of the certificates tests/cardlib/CMakeLists.txt makes.
 // A module named without a folder is the one beside the program (or the
 // system's), never one planted in the current folder or in a folder along
 // PATH: it would be loaded into the process that takes the PIN.
@@ -180,6 +179,7 @@ void TstHiSecure::moduleByNameOnlyFromProgramFolder()
     QCOMPARE(Lib.CloseLibrary(&p11), HS_OK);
 }
 
+// Subjects of the certificates tests/cardlib/CMakeLists.txt makes.
 void TstHiSecure::subjectText_data()
 {
     QTest::addColumn<QString>("cert");

@@ -35,19 +35,22 @@ bool Touch(const QString& path)
 void TestUpdateLeftovers::onlyOurPatternRemoved()
 {
     QTemporaryDir folder;
-    const QStringList ours{QStringLiteral("HiSecure.DLL.Zz9Yy8"), QStringLiteral("TAVOSafeCln.exe.a1B2c3"),
-                           QStringLiteral("健保卡.exe.000000")};
-    const QStringList others{QStringLiteral("TAVOSafeCln.exe"),
-                             QStringLiteral("TAVOSafeCln.exe.sig"),
-                             QStringLiteral("notes.txt.a1B2c3"),
-                             QStringLiteral("TAVOSafeCln.exe.a1B2c"),
-                             QStringLiteral("TAVOSafeCln.exe.a1B2c3d"),
-                             QStringLiteral("TAVOSafeCln.exe.a1-2c3"),
-                             QStringLiteral(".exe.a1B2c3"),
-                             QStringLiteral("HiSecure.dllx.a1B2c3")};
+    // The temporary file's name adds six letters (never a digit) to the target's.
+    const QStringList ours{QStringLiteral("HiSecure.DLL.ZzqYyx"), QStringLiteral("TAVOSafeCln.exe.aHBkcL"),
+                           QStringLiteral("健保卡.exe.abcdef")};
+    QStringList others{QStringLiteral("TAVOSafeCln.exe"), QStringLiteral("TAVOSafeCln.exe.sig"),
+                       QStringLiteral("notes.txt.aHBkcL"), QStringLiteral("TAVOSafeCln.exe.aHBkc"),
+                       QStringLiteral("TAVOSafeCln.exe.aHBkcLd"), QStringLiteral("TAVOSafeCln.exe.a-Bkc3"),
+                       QStringLiteral(".exe.aHBkcL"), QStringLiteral("HiSecure.dllx.aHBkcL"),
+                       // An administrator's copies, not a download's.
+                       QStringLiteral("TAVOSafeCln.exe.bak001"), QStringLiteral("HiSecure.dll.000000")};
+#ifndef Q_OS_WIN
+    // A name the pattern's end would take but for the line break after it.
+    others << QStringLiteral("TAVOSafeCln.exe.aHBkcL\n");
+#endif
     for (const QString& name : ours + others)
         QVERIFY2(Touch(QDir(folder.path()).filePath(name)), qPrintable(name));
-    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.exe.a1B2c3")));
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.exe.aHBkcL")));
 
     QStringList removed = RemoveUpdateLeftovers(folder.path());
     removed.sort();
@@ -57,7 +60,7 @@ void TestUpdateLeftovers::onlyOurPatternRemoved()
     QStringList kept = others;
     kept.sort();
     QCOMPARE(Listing(folder.path()), kept);
-    QVERIFY(QFileInfo(QDir(folder.path()).filePath(QStringLiteral("folder.exe.a1B2c3"))).isDir());
+    QVERIFY(QFileInfo(QDir(folder.path()).filePath(QStringLiteral("folder.exe.aHBkcL"))).isDir());
 }
 
 void TestUpdateLeftovers::killedDownloadCleanedAtNextStart()
