@@ -33,6 +33,8 @@ private slots:
     void changeInsideChangeIsRefused();
     void detailThatCannotPostHoldsMaster();
     void linkErrorAfterWrite();
+    void masterGoesWhileDetailCannotPost_data();
+    void masterGoesWhileDetailCannotPost();
 
 private:
     std::unique_ptr<TMemDataSet> FData;
@@ -576,6 +578,54 @@ void TestDataSet::linkErrorAfterWrite()
     QCOMPARE(FData->RecNo(), 2);
     QCOMPARE(first.Text, u"乙 two"_qs);
     QCOMPARE(second.Text, u"乙 two"_qs);
+}
+
+void TestDataSet::masterGoesWhileDetailCannotPost_data()
+{
+    QTest::addColumn<bool>("dropSet");
+    QTest::newRow("data source freed") << false;
+    QTest::newRow("master data set freed") << true;
+}
+
+// The master's data source or data set is freed while a detail holds an insert
+// it cannot post: freeing cannot raise (a destructor that throws ends the
+// program), and the detail keeps its insert for the user to finish.
+void TestDataSet::masterGoesWhileDetailCannotPost()
+{
+    QFETCH(bool, dropSet);
+    auto master = std::make_unique<TMemDataSet>();
+    master->AddField<TIntegerField>(u"Id"_qs);
+    master->Open();
+    master->AppendRecord({1});
+    master->First();
+    TMemDataSet detail;
+    detail.AddField<TIntegerField>(u"MasterId"_qs);
+    detail.AddField<TStringField>(u"Text"_qs, 10)->SetRequired(true);
+    detail.AddField<TStringField>(u"Note"_qs, 10);
+    detail.Open();
+    detail.AppendRecord({1, u"一"_qs, QVariant()});
+    auto source = std::make_unique<TDataSource>();
+    source->SetDataSet(master.get());
+    detail.MasterFields = u"Id"_qs;
+    detail.DetailFields = u"MasterId"_qs;
+    detail.SetMasterSource(source.get());
+    detail.Insert();
+    detail.FieldByName(u"MasterId"_qs)->SetAsInteger(1);
+    detail.FieldByName(u"Note"_qs)->SetAsString(u"留下"_qs); // Text left empty
+
+    if (dropSet)
+        master.reset();
+    else
+        source.reset();
+    QCOMPARE(detail.MasterSource(), dropSet ? source.get() : nullptr);
+    QCOMPARE(detail.State(), dsInsert);
+    QCOMPARE(detail.FieldByName(u"Note"_qs)->AsString(), u"留下"_qs);
+    detail.FieldByName(u"Text"_qs)->SetAsString(u"二"_qs);
+    detail.Post();
+    QCOMPARE(detail.State(), dsBrowse);
+    QCOMPARE(detail.FieldByName(u"Text"_qs)->AsString(), u"二"_qs);
+    QCOMPARE(detail.FieldByName(u"Note"_qs)->AsString(), u"留下"_qs);
+    QCOMPARE(detail.ChangeCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)
