@@ -35,6 +35,7 @@ private slots:
     void linkErrorAfterWrite();
     void masterGoesWhileDetailCannotPost_data();
     void masterGoesWhileDetailCannotPost();
+    void decimalsMatchByExactValue();
 
 private:
     std::unique_ptr<TMemDataSet> FData;
@@ -626,6 +627,38 @@ void TestDataSet::masterGoesWhileDetailCannotPost()
     QCOMPARE(detail.FieldByName(u"Text"_qs)->AsString(), u"二"_qs);
     QCOMPARE(detail.FieldByName(u"Note"_qs)->AsString(), u"留下"_qs);
     QCOMPARE(detail.ChangeCount(), 2);
+}
+
+// Decimals held as text filter, locate and range by value: numerically (9 before
+// 10.5), and every digit counts (two values that one double cannot tell apart
+// are two values).
+void TestDataSet::decimalsMatchByExactValue()
+{
+    TMemDataSet data;
+    data.AddField<TIntegerField>(u"Id"_qs);
+    data.AddField<TBCDField>(u"Amount"_qs, 18, 4);
+    data.Open();
+    data.AppendRecord({1, u"12345678901234.5678"_qs});
+    data.AppendRecord({2, u"12345678901234.5677"_qs});
+    data.AppendRecord({3, u"9"_qs});
+    data.AppendRecord({4, u"10.5"_qs});
+    auto ids = [&] {
+        QList<int> result;
+        for (data.First(); !data.Eof(); data.Next())
+            result.append(data.FieldByName(u"Id"_qs)->AsInteger());
+        return result;
+    };
+    QVERIFY(data.Locate(u"Amount"_qs, u"10.50"_qs));
+    QCOMPARE(data.FieldByName(u"Id"_qs)->AsInteger(), 4);
+    data.SetFilter(u"Amount > 9.5"_qs);
+    data.SetFiltered(true);
+    QCOMPARE(ids(), QList<int>({1, 2, 4}));
+    data.SetFilter(u"Amount < 12345678901234.5678"_qs);
+    QEXPECT_FAIL("", "decimals are matched as doubles: digits past the fifteenth are lost", Abort);
+    QCOMPARE(ids(), QList<int>({2, 3, 4}));
+    data.SetFiltered(false);
+    QVERIFY(data.Locate(u"Amount"_qs, u"12345678901234.5677"_qs));
+    QCOMPARE(data.FieldByName(u"Id"_qs)->AsInteger(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)
