@@ -124,7 +124,7 @@ TDataSet::~TDataSet()
     FMasterLink.reset();
     const QList<TDataSource*> sources = FSources;
     for (TDataSource* source : sources)
-        source->SetDataSet(nullptr);
+        source->LeaveDataSet();
 }
 
 QString TDataSet::Describe() const

@@ -1,5 +1,6 @@
 #include "platform/data/DataSource.h"
 
+#include "platform/data/DataLog.h"
 #include "platform/data/DataSet.h"
 
 #include <exception>
@@ -126,7 +127,7 @@ TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
 
 TDataSource::~TDataSource()
 {
-    SetDataSet(nullptr);
+    LeaveDataSet();
     const QList<TDataLink*> links = FLinks;
     for (TDataLink* link : links)
         link->SetDataSource(nullptr);
@@ -143,6 +144,19 @@ void TDataSource::SetDataSet(TDataSet* dataSet)
         FDataSet->AddSource(this);
     DataEvent(deUpdateState, 0, false);
     DataEvent(deDataSetChange, 0, false);
+}
+
+void TDataSource::LeaveDataSet() noexcept
+{
+    // Every link has been told when a detail that cannot post its edit raises
+    // here; the detail keeps the edit, and a destructor must not throw.
+    try {
+        SetDataSet(nullptr);
+    } catch (const std::exception& e) {
+        qCWarning(lcData) << "a link failed as its data set went away:" << e.what();
+    } catch (...) {
+        qCWarning(lcData) << "a link failed as its data set went away";
+    }
 }
 
 void TDataSource::SetEnabled(bool value)

@@ -103,6 +103,8 @@ private:
     friend class TDataSet;
     friend class TDataLink;
     void DataEvent(TDataEvent event, qintptr info, bool quiet);
+    // SetDataSet(nullptr) for destructors: logs what a link raises.
+    void LeaveDataSet() noexcept;
 
     QPointer<TDataSet> FDataSet;
     bool FEnabled = true;

@@ -130,6 +130,7 @@ void TSqlDataSet::DefineFields(const QSqlRecord& record, QList<int>& fieldOfColu
             FNoTableReason = QStringLiteral("its driver does not tell which table the columns come from");
     }
     const TTableInfo target = FFoundTable.isEmpty() ? TTableInfo() : infoOf(FFoundTable);
+    FDefaulted = target.Defaulted;
     // A column of the result is written only when it is that table's column:
     // an expression, or another table's column of the same name, is not.
     auto writable = [&](const QSqlField& column) {
@@ -379,12 +380,16 @@ void TSqlDataSet::ApplyUpdates()
                 checkOne(run(nullsOf(shape, where), make, sets, where, record.Data, "update"), change->Original);
             } else if (change->Status == usInserted) {
                 checkWritten(now, std::vector<QVariant>(size_t(count)), record.Data);
-                // Every column is written, NULL as NULL; only an empty key is left for the server to make.
+                // Every column is written, NULL as NULL; an empty key, or a NULL the
+                // column refuses but has a default for, is left for the server to
+                // fill (the row read back shows what it stored).
                 QList<TSqlColumn> columns;
                 QByteArray shape("I");
                 for (const TField* field : written) {
                     const QVariant& value = now[size_t(field->Index())];
-                    const bool left = value.isNull() && keys.contains(field);
+                    const bool left =
+                        value.isNull() && (keys.contains(field) || (SameTable(table, FFoundTable) &&
+                                                                    FDefaulted.contains(field->FieldName().toLower())));
                     shape += left ? '0' : '1';
                     if (!left)
                         columns.append({field->FieldName(), field->DataType(), value});

@@ -67,5 +67,6 @@ private:
     mutable std::unique_ptr<TSqlDialect> FDialect; // chosen from the driver on open
     QString FFoundTable;                           // the table the last open found
     QString FNoTableReason;                        // why it found none
+    QStringList FDefaulted;                        // its NOT NULL columns with a default, lower case
     QList<TField*> FAutoFields;                    // fields made from the result, not by code
 };

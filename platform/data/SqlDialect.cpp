@@ -31,6 +31,8 @@ public:
         while (query.next()) {
             const QString name = query.value(1).toString().toLower();
             info.Declared.insert(name, query.value(2).toString());
+            if (query.value(3).toInt() != 0 && !query.value(4).isNull())
+                info.Defaulted.append(name);
             if (query.value(5).toInt() > 0)
                 info.Keys.append(name);
         }
@@ -63,6 +65,20 @@ public:
     TColumnType ColumnType(const QSqlField& column, const TTableInfo&) const override
     {
         return ColumnTypeOf(PostgresDeclaredType(column), column.metaType());
+    }
+
+    TTableInfo Table(const QSqlDatabase& db, const QString& table) const override
+    {
+        TTableInfo info = TSqlDialect::Table(db, table);
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT a.attname FROM pg_attribute a WHERE a.attrelid = to_regclass(?) "
+                                     "AND a.attnum > 0 AND NOT a.attisdropped AND a.attnotnull "
+                                     "AND (a.atthasdef OR a.attidentity <> '')"));
+        query.addBindValue(table);
+        if (query.exec())
+            while (query.next())
+                info.Defaulted.append(query.value(0).toString().toLower());
+        return info;
     }
 
 protected:

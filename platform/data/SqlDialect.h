@@ -32,6 +32,9 @@ struct TTableInfo
 {
     QHash<QString, QString> Declared;
     QStringList Keys;
+    // Columns that refuse NULL but have a default (or an identity): a new
+    // row's NULL there is left to the server, which stores the default.
+    QStringList Defaulted;
     bool Has(const QString& column) const { return Declared.contains(column.toLower()); }
 };
 

@@ -33,6 +33,9 @@ private slots:
     void changeInsideChangeIsRefused();
     void detailThatCannotPostHoldsMaster();
     void linkErrorAfterWrite();
+    void masterGoesWhileDetailCannotPost_data();
+    void masterGoesWhileDetailCannotPost();
+    void decimalsMatchByExactValue();
 
 private:
     std::unique_ptr<TMemDataSet> FData;
@@ -576,6 +579,86 @@ void TestDataSet::linkErrorAfterWrite()
     QCOMPARE(FData->RecNo(), 2);
     QCOMPARE(first.Text, u"乙 two"_qs);
     QCOMPARE(second.Text, u"乙 two"_qs);
+}
+
+void TestDataSet::masterGoesWhileDetailCannotPost_data()
+{
+    QTest::addColumn<bool>("dropSet");
+    QTest::newRow("data source freed") << false;
+    QTest::newRow("master data set freed") << true;
+}
+
+// The master's data source or data set is freed while a detail holds an insert
+// it cannot post: freeing cannot raise (a destructor that throws ends the
+// program), and the detail keeps its insert for the user to finish.
+void TestDataSet::masterGoesWhileDetailCannotPost()
+{
+    QFETCH(bool, dropSet);
+    auto master = std::make_unique<TMemDataSet>();
+    master->AddField<TIntegerField>(u"Id"_qs);
+    master->Open();
+    master->AppendRecord({1});
+    master->First();
+    TMemDataSet detail;
+    detail.AddField<TIntegerField>(u"MasterId"_qs);
+    detail.AddField<TStringField>(u"Text"_qs, 10)->SetRequired(true);
+    detail.AddField<TStringField>(u"Note"_qs, 10);
+    detail.Open();
+    detail.AppendRecord({1, u"一"_qs, QVariant()});
+    auto source = std::make_unique<TDataSource>();
+    source->SetDataSet(master.get());
+    detail.MasterFields = u"Id"_qs;
+    detail.DetailFields = u"MasterId"_qs;
+    detail.SetMasterSource(source.get());
+    detail.Insert();
+    detail.FieldByName(u"MasterId"_qs)->SetAsInteger(1);
+    detail.FieldByName(u"Note"_qs)->SetAsString(u"留下"_qs); // Text left empty
+
+    if (dropSet)
+        master.reset();
+    else
+        source.reset();
+    QCOMPARE(detail.MasterSource(), dropSet ? source.get() : nullptr);
+    QCOMPARE(detail.State(), dsInsert);
+    QCOMPARE(detail.FieldByName(u"Note"_qs)->AsString(), u"留下"_qs);
+    detail.FieldByName(u"Text"_qs)->SetAsString(u"二"_qs);
+    detail.Post();
+    QCOMPARE(detail.State(), dsBrowse);
+    QCOMPARE(detail.FieldByName(u"Text"_qs)->AsString(), u"二"_qs);
+    QCOMPARE(detail.FieldByName(u"Note"_qs)->AsString(), u"留下"_qs);
+    QCOMPARE(detail.ChangeCount(), 2);
+}
+
+// Decimals held as text filter, locate and range by value: numerically (9 before
+// 10.5), and every digit counts (two values that one double cannot tell apart
+// are two values).
+void TestDataSet::decimalsMatchByExactValue()
+{
+    TMemDataSet data;
+    data.AddField<TIntegerField>(u"Id"_qs);
+    data.AddField<TBCDField>(u"Amount"_qs, 18, 4);
+    data.Open();
+    data.AppendRecord({1, u"12345678901234.5678"_qs});
+    data.AppendRecord({2, u"12345678901234.5677"_qs});
+    data.AppendRecord({3, u"9"_qs});
+    data.AppendRecord({4, u"10.5"_qs});
+    auto ids = [&] {
+        QList<int> result;
+        for (data.First(); !data.Eof(); data.Next())
+            result.append(data.FieldByName(u"Id"_qs)->AsInteger());
+        return result;
+    };
+    QVERIFY(data.Locate(u"Amount"_qs, u"10.50"_qs));
+    QCOMPARE(data.FieldByName(u"Id"_qs)->AsInteger(), 4);
+    data.SetFilter(u"Amount > 9.5"_qs);
+    data.SetFiltered(true);
+    QCOMPARE(ids(), QList<int>({1, 2, 4}));
+    data.SetFilter(u"Amount < 12345678901234.5678"_qs);
+    QEXPECT_FAIL("", "decimals are matched as doubles: digits past the fifteenth are lost", Abort);
+    QCOMPARE(ids(), QList<int>({2, 3, 4}));
+    data.SetFiltered(false);
+    QVERIFY(data.Locate(u"Amount"_qs, u"12345678901234.5677"_qs));
+    QCOMPARE(data.FieldByName(u"Id"_qs)->AsInteger(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

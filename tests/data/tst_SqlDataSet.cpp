@@ -645,7 +645,8 @@ void TestSqlDataSet::writesOnlyTheTableTheDriverNames_data()
     const QString joinOneTable = u"SELECT units.code, units.name, staff.name AS staff_name FROM units "
                                  "JOIN staff ON staff.unit = units.code ORDER BY staff.id"_qs;
     for (const QString& backend : {u"sqlite"_qs, u"pg"_qs}) {
-        const char* b = qPrintable(backend);
+        const QByteArray name = backend.toUtf8();
+        const char* b = name.constData();
         QTest::addRow("%s correlated subquery", b) << backend << subquery << QString() << u"name"_qs << QString();
         QTest::addRow("%s subquery column", b)
             << backend << subquery << QString() << u"n"_qs << u"field 'n' of the record (code=U1) is not a column"_qs;
@@ -800,27 +801,28 @@ void TestSqlDataSet::insertWritesNullsAndReadsTheRowBack()
     QFETCH(QString, backend);
     QVERIFY(Exec(backend, u"DROP TABLE IF EXISTS counts"_qs));
     QVERIFY(Exec(backend, backend == u"pg" ? u"CREATE TABLE counts (id SERIAL PRIMARY KEY, qty INTEGER DEFAULT 0, "
-                                             "label VARCHAR(10) DEFAULT 'x')"_qs
+                                             "label VARCHAR(10) DEFAULT 'x', made INTEGER NOT NULL DEFAULT 7)"_qs
                                            : u"CREATE TABLE counts (id INTEGER PRIMARY KEY, qty INTEGER DEFAULT 0, "
-                                             "label VARCHAR(10) DEFAULT 'x')"_qs));
+                                             "label VARCHAR(10) DEFAULT 'x', made INTEGER NOT NULL DEFAULT 7)"_qs));
     TSqlDataSet ds;
     ds.ConnectionName = Main(backend);
-    ds.SetSQL(u"SELECT id, qty, label FROM counts ORDER BY id"_qs);
+    ds.SetSQL(u"SELECT id, qty, label, made FROM counts ORDER BY id"_qs);
     ds.Open();
     ds.Append();
-    ds.FieldByName(u"label"_qs)->SetAsString(u"a"_qs); // qty left NULL
+    ds.FieldByName(u"label"_qs)->SetAsString(u"a"_qs); // qty left NULL; made (NOT NULL) takes its default
     ds.Post();
     ds.Append();
     ds.FieldByName(u"qty"_qs)->SetAsInteger(3); // label left NULL
+    ds.FieldByName(u"made"_qs)->SetAsInteger(4);
     ds.Post();
     ds.ApplyUpdates();
-    const QStringList stored = {u"1|NULL|a"_qs, u"2|3|NULL"_qs};
+    const QStringList stored = {u"1|NULL|a|7"_qs, u"2|3|NULL|4"_qs};
     QCOMPARE(Rows(backend, u"counts"_qs), stored);
     auto shown = [&] {
         QStringList rows;
         for (ds.First(); !ds.Eof(); ds.Next()) {
             QStringList cells;
-            for (const QString& name : {u"id"_qs, u"qty"_qs, u"label"_qs}) {
+            for (const QString& name : {u"id"_qs, u"qty"_qs, u"label"_qs, u"made"_qs}) {
                 const TField* field = ds.FieldByName(name);
                 cells.append(field->IsNull() ? u"NULL"_qs : field->AsString());
             }
@@ -835,7 +837,7 @@ void TestSqlDataSet::insertWritesNullsAndReadsTheRowBack()
     ds.FieldByName(u"qty"_qs)->SetAsInteger(5);
     ds.Post();
     ds.ApplyUpdates();
-    QCOMPARE(Rows(backend, u"counts"_qs), QStringList({u"1|5|a"_qs, u"2|3|NULL"_qs}));
+    QCOMPARE(Rows(backend, u"counts"_qs), QStringList({u"1|5|a|7"_qs, u"2|3|NULL|4"_qs}));
     QCOMPARE(shown(), Rows(backend, u"counts"_qs));
 }
 
