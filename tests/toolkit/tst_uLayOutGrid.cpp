@@ -1172,8 +1172,9 @@ void TstLayOutGrid::filterByDateAlone_data()
     QTest::newRow("not the day") << true << QStringLiteral("d <> '2024-01-05'") << QList<int>{1, 4};
     QTest::newRow("times kept: a range") << false << QStringLiteral("d >= '2024-01-05' AND d < '2024-01-06'")
                                          << QList<int>{2, 3};
+    // With times kept the date names its midnight: the record at 00:00 is not after it.
     QTest::newRow("times kept: after the day's start")
-        << false << QStringLiteral("d > '2024-01-05'") << QList<int>{2, 3, 4};
+        << false << QStringLiteral("d > '2024-01-05'") << QList<int>{2, 4};
 }
 
 // A view that ignores times filters a date-time by its date alone, the way
