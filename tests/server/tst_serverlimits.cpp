@@ -256,8 +256,14 @@ void TestServerLimits::bodyFormsHeldToTheCap()
     QCOMPARE(client.SendUntilAnswered(head, pieces), status);
     // Refused as it came in, never held (or unpacked) whole: the server's peak
     // memory grew by less than the body.
+    // (Under AddressSanitizer freed pieces wait in its quarantine, so the
+    // peak says nothing there; the answer and the serving on still count.)
     const qint64 grownKiB = ProcessFigure(server.ProcessId(), "VmHWM") - peakBefore;
+#ifndef __SANITIZE_ADDRESS__
     QVERIFY2(grownKiB < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grownKiB)));
+#else
+    Q_UNUSED(grownKiB);
+#endif
     // The server serves on.
     TRawClient next(server.Port());
     QByteArray body;
