@@ -1,9 +1,9 @@
 #include "tests/testsupport/BreakingRelay.h"
+#include "tests/testsupport/CannedHttpServer.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -27,47 +27,37 @@ struct TBreakingRelay::TState
 
 TBreakingRelay::TBreakingRelay(quint16 targetPort) : FState(std::make_shared<TState>())
 {
-    QSemaphore ready;
-    int port = 0;
-    auto* server = new QTcpServer; // lives on the thread, deleted when it finishes
-    server->moveToThread(&FThread);
-    QObject::connect(&FThread, &QThread::finished, server, &QObject::deleteLater);
-    QObject::connect(&FThread, &QThread::started, server, [server, &ready, &port] {
-        server->listen(QHostAddress::LocalHost, 0);
-        port = server->serverPort();
-        ready.release();
-    });
     const std::shared_ptr<TState> state = FState;
-    QObject::connect(server, &QTcpServer::newConnection, server, [server, state, targetPort] {
-        while (QTcpSocket* client = server->nextPendingConnection()) {
-            auto* upstream = new QTcpSocket(client);
-            upstream->connectToHost(QHostAddress::LocalHost, targetPort);
-            if (!upstream->waitForConnected(5000)) {
-                client->abort();
-                client->deleteLater();
-                continue;
-            }
-            QObject::connect(client, &QTcpSocket::readyRead, client, [client, upstream, state] {
-                const QByteArray bytes = client->readAll();
-                if (state->TakeBreak(bytes)) {
-                    // Written before the server's side goes, whose end closes this side.
-                    client->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                  "Content-Length: 64\r\n\r\n");
-                    client->disconnectFromHost();
-                    upstream->abort();
-                    return;
+    FPort = ListenOnOwnThread(FThread, [state, targetPort](QTcpServer* server) {
+        QObject::connect(server, &QTcpServer::newConnection, server, [server, state, targetPort] {
+            while (QTcpSocket* client = server->nextPendingConnection()) {
+                auto* upstream = new QTcpSocket(client);
+                upstream->connectToHost(QHostAddress::LocalHost, targetPort);
+                if (!upstream->waitForConnected(5000)) {
+                    client->abort();
+                    client->deleteLater();
+                    continue;
                 }
-                upstream->write(bytes);
-            });
-            QObject::connect(upstream, &QTcpSocket::readyRead, client,
-                             [client, upstream] { client->write(upstream->readAll()); });
-            QObject::connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-        }
+                QObject::connect(client, &QTcpSocket::readyRead, client, [client, upstream, state] {
+                    const QByteArray bytes = client->readAll();
+                    if (state->TakeBreak(bytes)) {
+                        // Written before the server's side goes, whose end closes this side.
+                        client->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                      "Content-Length: 64\r\n\r\n");
+                        client->disconnectFromHost();
+                        upstream->abort();
+                        return;
+                    }
+                    upstream->write(bytes);
+                });
+                QObject::connect(upstream, &QTcpSocket::readyRead, client,
+                                 [client, upstream] { client->write(upstream->readAll()); });
+                QObject::connect(upstream, &QTcpSocket::disconnected, client,
+                                 [client] { client->disconnectFromHost(); });
+                QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
     });
-    FThread.start();
-    ready.acquire();
-    FPort = port;
 }
 
 TBreakingRelay::~TBreakingRelay()

@@ -39,58 +39,65 @@ bool TakeRequest(QByteArray& buffer, TCannedHttpServer::TRequest& request)
 
 } // namespace
 
-TCannedHttpServer::TCannedHttpServer() : FState(std::make_shared<TState>())
+int ListenOnOwnThread(QThread& thread, const std::function<void(QTcpServer*)>& serve)
 {
     QSemaphore ready;
     int port = 0;
     auto* server = new QTcpServer; // lives on the thread, deleted when it finishes
-    server->moveToThread(&FThread);
-    QObject::connect(&FThread, &QThread::finished, server, &QObject::deleteLater);
-    QObject::connect(&FThread, &QThread::started, server, [server, &ready, &port] {
+    server->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, server, &QObject::deleteLater);
+    QObject::connect(&thread, &QThread::started, server, [server, &ready, &port] {
         server->listen(QHostAddress::LocalHost, 0);
         port = server->serverPort();
         ready.release();
     });
+    serve(server);
+    thread.start();
+    ready.acquire();
+    return port;
+}
+
+TCannedHttpServer::TCannedHttpServer() : FState(std::make_shared<TState>())
+{
     const std::shared_ptr<TState> state = FState;
-    QObject::connect(server, &QTcpServer::newConnection, server, [server, state] {
-        while (QTcpSocket* socket = server->nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer, state] {
-                *buffer += socket->readAll();
-                TRequest request;
-                if (!TakeRequest(*buffer, request))
-                    return;
-                QMutexLocker lock(&state->Lock);
-                state->Requests.append(request);
-                const QByteArray head = "HTTP/1.1 " + QByteArray::number(state->Status) +
-                                        " Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" +
-                                        state->Headers + "Content-Length: " + QByteArray::number(state->Body.size()) +
-                                        "\r\n\r\n";
-                if (state->TrickleMs <= 0) {
-                    socket->write(head + state->Body);
-                    socket->disconnectFromHost();
-                    return;
-                }
-                socket->write(head);
-                auto* timer = new QTimer(socket);
-                auto rest = std::make_shared<QByteArray>(state->Body);
-                QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, rest] {
-                    if (rest->isEmpty()) {
-                        timer->stop();
+    FPort = ListenOnOwnThread(FThread, [state](QTcpServer* server) {
+        QObject::connect(server, &QTcpServer::newConnection, server, [server, state] {
+            while (QTcpSocket* socket = server->nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer, state] {
+                    *buffer += socket->readAll();
+                    TRequest request;
+                    if (!TakeRequest(*buffer, request))
+                        return;
+                    QMutexLocker lock(&state->Lock);
+                    state->Requests.append(request);
+                    const QByteArray head =
+                        "HTTP/1.1 " + QByteArray::number(state->Status) +
+                        " Canned\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + state->Headers +
+                        "Content-Length: " + QByteArray::number(state->Body.size()) + "\r\n\r\n";
+                    if (state->TrickleMs <= 0) {
+                        socket->write(head + state->Body);
                         socket->disconnectFromHost();
                         return;
                     }
-                    socket->write(rest->left(1));
-                    rest->remove(0, 1);
+                    socket->write(head);
+                    auto* timer = new QTimer(socket);
+                    auto rest = std::make_shared<QByteArray>(state->Body);
+                    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, rest] {
+                        if (rest->isEmpty()) {
+                            timer->stop();
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        socket->write(rest->left(1));
+                        rest->remove(0, 1);
+                    });
+                    timer->start(state->TrickleMs);
                 });
-                timer->start(state->TrickleMs);
-            });
-        }
+            }
+        });
     });
-    FThread.start();
-    ready.acquire();
-    FPort = port;
 }
 
 TCannedHttpServer::~TCannedHttpServer()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -7,6 +9,11 @@
 #include <memory>
 
 class QTcpServer;
+
+// Starts a loopback QTcpServer on thread (which it lives on and is deleted
+// with when the thread finishes), lets serve connect its handlers, and
+// answers the port once it listens.
+int ListenOnOwnThread(QThread& thread, const std::function<void(QTcpServer*)>& serve);
 
 // A loopback HTTP server on its own thread that answers every request with one
 // fixed answer, for what the real server never sends: an HTTP error, a
